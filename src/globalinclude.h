@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Names, keys and paths of the installed product, and the helpers that
+// several parts of the installer share.
+
+namespace Product {
+inline const QString Name = QStringLiteral("CorvaneLite");       // folder, registry key, probe key, Start-menu folder
+inline const QString Version = QStringLiteral("1.0.0");
+inline const QString VersionType = QStringLiteral("Release_");
+inline const QString Edition = QStringLiteral("官方推流精简版");
+inline const QString Program = QStringLiteral("bin\\32bit\\CorvaneLite32.exe");  // relative to the install folder
+inline const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");   // relative to the install folder
+inline const QString UninstallKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvaneLite");
+inline const QString StartMenuFolder =
+    QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
+inline const QString ShortcutName = QStringLiteral("Corvane精简版.lnk");
+inline const QString UninstallShortcutName = QStringLiteral("Corvane精简版卸载程序.lnk");
+} // namespace Product
+
+// The value of a variable of the process's system environment; empty when unset.
+QString systemEnvironmentValue(const QString &name);
+
+// The folder of an earlier installation, taken from the uninstall entry's
+// "UninstallString" (the text before its last backslash, or all of it when it
+// has none); empty when no installation is recorded.
+QString getOldInstallPath();

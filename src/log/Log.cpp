@@ -1,0 +1,59 @@
+#include "log/Log.h"
+
+#include "globalinclude.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr int MessageBufferSize = 1024;
+constexpr int LineBufferSize = 1088;
+
+QString logFilePath()
+{
+    return systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log");
+}
+
+} // namespace
+
+QByteArray composeLogLine(const QDateTime &when, const char *file, const char *function, int line,
+                          const QByteArray &message)
+{
+    const QByteArray stamp = when.toString(QStringLiteral("[LOG]yyyy-MM-dd hh:mm:ss ")).toLatin1();
+    const QByteArray head = QByteArray(file) + ' ' + function + "():" + QByteArray::number(line) + "  ";
+
+    // The line buffer holds head, message, line feed and the terminating
+    // zero; a message that would overflow it is shortened, never the tag.
+    const int room = qMax(0, LineBufferSize - 1 - head.size() - 1);
+    return stamp + head + message.left(room) + '\n';
+}
+
+void writeLog(const char *file, const char *function, int line, const char *format, ...)
+{
+    char message[MessageBufferSize] = {};
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+    }
+
+    const QByteArray bytes = composeLogLine(QDateTime::currentDateTime(), file, function, line, message);
+
+    // One lock around the append keeps lines of the GUI and worker threads whole.
+    static QMutex mutex;
+    {
+        QMutexLocker locker(&mutex);
+        QFile log(Platform::hostPath(logFilePath()));
+        if (log.open(QIODevice::Append | QIODevice::Text))
+            log.write(bytes);
+    }
+
+    qDebug() << QString::fromLatin1(bytes);
+}
