@@ -1,0 +1,67 @@
+#include "removal/SafeRemove.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace SafeRemove {
+
+bool isRoot(const QString &windowsPath)
+{
+    QString path = windowsPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool unc = path.startsWith(QLatin1String("//"));
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:$"));
+    if (!unc && !parts.isEmpty() && drive.match(parts.first()).hasMatch())
+        parts.removeFirst();
+    else if (!path.startsWith(QLatin1Char('/')))
+        return false; // relative, or drive-relative like "C:foo"
+
+    // Windows resolves "." and ".." by text, never above the root, and drops
+    // the dots and spaces a name ends in, so "C:\..." and "C:\ " are "C:\".
+    static const QRegularExpression noName(QStringLiteral("^[. ]+$"));
+    int depth = 0;
+    for (const QString &part : qAsConst(parts)) {
+        if (part == QLatin1String(".."))
+            depth = qMax(0, depth - 1);
+        else if (!noName.match(part).hasMatch())
+            ++depth;
+    }
+    // A share ("\\server\share") is the root of its own file system.
+    return depth <= (unc ? 2 : 0);
+}
+
+bool isLink(const QFileInfo &info)
+{
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+bool isRealFolder(const QFileInfo &info)
+{
+    return info.isDir() && !isLink(info) && !info.isShortcut();
+}
+
+bool removeLink(const QString &hostPath)
+{
+    // A link to a file, or any link on Linux, goes with the file call; a
+    // junction or folder link on Windows only goes with rmdir, which does not
+    // follow it either.
+    return QFile::remove(hostPath) || QDir().rmdir(hostPath);
+}
+
+bool removeFile(const QString &hostPath)
+{
+    const QFileInfo info(hostPath);
+    if (isLink(info))
+        return removeLink(hostPath);
+    if (info.isDir())
+        return false;
+    // Owner-write clears the read-only attribute on Windows.
+    QFile::setPermissions(hostPath, QFileDevice::WriteOwner);
+    return QFile::remove(hostPath);
+}
+
+} // namespace SafeRemove

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QFileInfo;
+
+// Guards that every removal of the installer goes through. The installer runs
+// with administrator rights and cleans folders that an ordinary user can plant
+// links in, so nothing here follows a symbolic link or a junction, and a drive
+// root is never taken for a folder to clean.
+namespace SafeRemove {
+
+// True for a drive or file-system root in Windows form: "C:", "C:\", "d:/",
+// "\", "/", "\\server\share", also with redundant separators, "." or "..".
+bool isRoot(const QString &windowsPath);
+
+// A symbolic link or junction: removed as itself, never entered.
+bool isLink(const QFileInfo &info);
+
+// A folder to enter: not a link, nor a shell link (.lnk), which on Windows
+// reports its target's type.
+bool isRealFolder(const QFileInfo &info);
+
+// Removes a link or junction itself; what it points to stays as it is.
+bool removeLink(const QString &hostPath);
+
+// Removes one file after clearing its read-only attribute. A link goes as a
+// link; its target keeps its contents and its permissions. A folder is left.
+bool removeFile(const QString &hostPath);
+
+} // namespace SafeRemove

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// Files and folders of the emulated Windows computer, for the removal tests.
+// Paths are in Windows form ("D:\Apps\CorvaneLite\bin") unless said otherwise.
+namespace TestTree {
+
+// A fresh, empty system root for one test; the computer lives as long as the
+// returned folder.
+std::unique_ptr<QTemporaryDir> newSystemRoot();
+
+QString host(const QString &windowsPath);
+bool exists(const QString &windowsPath); // links count, even dangling ones
+
+// Creates the file and its folders.
+void writeFile(const QString &windowsPath, const QByteArray &content = "x");
+void writeReadOnlyFile(const QString &windowsPath, const QByteArray &content = "x");
+QByteArray readFile(const QString &windowsPath);
+
+// A symbolic link at linkPath pointing at target; creates linkPath's folder.
+void makeLink(const QString &target, const QString &linkPath);
+
+// Every entry below a folder, hidden ones included, without entering links:
+// relative path -> kind, size and permissions.
+QMap<QString, QString> snapshot(const QString &windowsPath);
+
+} // namespace TestTree
