@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+// Removes the installation that the uninstall entry records: unregisters its
+// virtual camera, deletes the per-user data folder, the plug-in files it
+// listed, its folders, root files and shortcuts, then the entry itself.
+//
+// Despite the name nothing here runs a thread: doTheDeleteAction works on the
+// caller's thread and has emitted delStatusSignal by the time it returns.
+class DeleteDirectoryThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Reads the recorded installation folder once; a later registry change
+    // does not affect this removal.
+    explicit DeleteDirectoryThread(QObject *parent = nullptr);
+
+signals:
+    // True when a folder was recorded and the deletion pass ran over it;
+    // says nothing about what was left behind.
+    void delStatusSignal(bool);
+
+public slots:
+    void doTheDeleteAction();
+
+private:
+    void uninstallDirectShowVCam();
+    void deletePluginDlls();
+    bool deleteFilesAndFolders();
+    void deleteInstalledItems(const QString &folder);
+    void deleteUninstallEntry();
+    static void deleteFile(const QString &path);
+
+    bool mayEnterInstallFolder() const;
+
+    QStringList m_fileList;
+    QStringList m_folderList;
+    QString m_currentAppPath;
+};

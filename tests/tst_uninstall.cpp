@@ -1,0 +1,448 @@
+#include "TestTree.h"
+
+#include "globalinclude.h"
+#include "platform/RegistryKey.h"
+#include "removal/DeleteDirectoryThread.h"
+#include "removal/UnInstall.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestTree;
+
+namespace {
+
+const QString AppData = QStringLiteral("C:\\Users\\tester\\AppData\\Roaming");
+const QString UserData = AppData + QStringLiteral("\\CorvaneLite");
+const QString Desktop = QStringLiteral("C:\\Users\\tester\\Desktop");
+const QString UrlProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite");
+
+const QStringList Shortcuts = {
+    Desktop + QStringLiteral("\\Corvane精简版.lnk"),
+    Product::StartMenuFolder + QStringLiteral("\\Corvane精简版.lnk"),
+    Product::StartMenuFolder + QStringLiteral("\\Corvane精简版卸载程序.lnk"),
+};
+
+// What an installation leaves in its folder, read-only files among them.
+const QStringList InstalledFiles = {
+    QStringLiteral("bin/32bit/CVNCam.dll"),     QStringLiteral("bin/32bit/CorvaneLite32.exe"),
+    QStringLiteral("bin/32bit/zh-CN/res.qm"),   QStringLiteral("data/locale/zh-CN.ini"),
+    QStringLiteral("data/themes/dark/a.qss"),   QStringLiteral("obs-plugins/32bit/obs-x264.dll"),
+    QStringLiteral("fonts/CorvaneSans.ttf"),    QStringLiteral("VirtualCamera/install.bat"),
+    QStringLiteral("scene/default.json"),       QStringLiteral("CorvaneLiteUp.exe"),
+    QStringLiteral("CorvaneLiteUninstall.exe"), QStringLiteral("vc_redist.x86.exe"),
+};
+const QStringList ReadOnlyFiles = { QStringLiteral("bin/32bit/CorvaneLite32.exe"),
+                                    QStringLiteral("data/themes/dark/a.qss") };
+
+// Debug lines of the removal under test.
+QStringList debugLines;
+QtMessageHandler testHandler = nullptr;
+
+void captureDebug(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg)
+        debugLines << message;
+    else
+        testHandler(type, context, message);
+}
+
+bool anyLineContains(const QString &text)
+{
+    for (const QString &line : qAsConst(debugLines)) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestUnInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void fullInstallation_data();
+    void fullInstallation();
+    void readOnlyAndHiddenEntries();
+    void noRecordedFolder_data();
+    void noRecordedFolder();
+    void recordedFolderGone();
+    void regsvr32_data();
+    void regsvr32();
+    void linksInsideAreNotFollowed();
+    void installFolderThatIsALink_data();
+    void installFolderThatIsALink();
+    void rootFolder_data();
+    void rootFolder();
+
+private:
+    static void install(const QString &folder);
+    static void record(const QString &uninstallString);
+    static void writeShortcuts();
+    static QString recordedUninstallString();
+    QList<bool> runRemoval();
+    void putStandInOnPath(bool onPath);
+    QByteArray standInRecord() const;
+
+    std::unique_ptr<QTemporaryDir> m_system;
+    QTemporaryDir m_tools;
+    QByteArray m_path;
+};
+
+void TestUnInstall::initTestCase()
+{
+    QVERIFY(m_tools.isValid());
+    m_path = qgetenv("PATH");
+    testHandler = qInstallMessageHandler(captureDebug);
+}
+
+void TestUnInstall::cleanupTestCase()
+{
+    qInstallMessageHandler(testHandler);
+    qputenv("PATH", m_path);
+}
+
+void TestUnInstall::init()
+{
+    m_system = newSystemRoot();
+    qputenv("APPDATA", AppData.toUtf8());
+    qputenv("HOMEDRIVE", "C:");
+    qputenv("HOMEPATH", "\\Users\\tester");
+    QDir().mkpath(host(AppData));
+    putStandInOnPath(true);
+    debugLines.clear();
+
+    // Every test has a per-user data folder and the product's URL protocol.
+    writeFile(UserData + QStringLiteral("\\cache\\index.dat"));
+    RegistryKey(UrlProtocolKey).setValue(QStringLiteral("URL Protocol"), QStringLiteral("D:\\x.exe"));
+    RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).setValue(QString(), QStringLiteral("\"D:\\x.exe\" \"%1\""));
+}
+
+// A regsvr32 that writes its arguments, one a line, to a record file.
+void TestUnInstall::putStandInOnPath(bool onPath)
+{
+    const QString folder = m_tools.filePath(onPath ? QStringLiteral("bin") : QStringLiteral("empty"));
+    QDir().mkpath(folder);
+    QFile::remove(m_tools.filePath(QStringLiteral("record")));
+    if (onPath) {
+        QFile script(folder + QStringLiteral("/regsvr32"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_tools.filePath(QStringLiteral("record")).toUtf8() + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    // Nothing else on PATH: a removal without a regsvr32 must go on.
+    qputenv("PATH", folder.toUtf8());
+}
+
+QByteArray TestUnInstall::standInRecord() const
+{
+    QFile file(m_tools.filePath(QStringLiteral("record")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestUnInstall::install(const QString &folder)
+{
+    for (const QString &file : InstalledFiles) {
+        if (ReadOnlyFiles.contains(file))
+            writeReadOnlyFile(folder + QLatin1Char('/') + file);
+        else
+            writeFile(folder + QLatin1Char('/') + file);
+    }
+}
+
+void TestUnInstall::record(const QString &uninstallString)
+{
+    RegistryKey entry(Product::UninstallKey);
+    entry.setValue(QStringLiteral("DisplayName"), QStringLiteral("Corvane官方推流精简版"));
+    if (!uninstallString.isNull())
+        entry.setValue(QStringLiteral("UninstallString"), uninstallString);
+}
+
+QString TestUnInstall::recordedUninstallString()
+{
+    return RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"));
+}
+
+void TestUnInstall::writeShortcuts()
+{
+    for (const QString &shortcut : Shortcuts)
+        writeFile(shortcut, "shell link");
+}
+
+QList<bool> TestUnInstall::runRemoval()
+{
+    QList<bool> results;
+    UnInstall remover([&results](bool status) { results << status; });
+    remover.deleteThread()->doTheDeleteAction();
+    return results;
+}
+
+void TestUnInstall::fullInstallation_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("pluginList");
+    QTest::addColumn<bool>("sibling");
+    QTest::addColumn<bool>("folderStays");
+    QTest::addColumn<bool>("parentStays");
+
+    const QString apps = QStringLiteral("D:\\Apps\\CorvaneLite");
+    QTest::newRow("plug-in list keeps the folder") << apps << true << false << true << true;
+    QTest::newRow("emptied folder and parent go") << apps << false << false << false << false;
+    QTest::newRow("forward slashes") << QStringLiteral("D:/Apps/CorvaneLite") << false << false << false << false;
+    QTest::newRow("parent holds other files") << apps << false << true << false << true;
+}
+
+void TestUnInstall::fullInstallation()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, pluginList);
+    QFETCH(bool, sibling);
+    QFETCH(bool, folderStays);
+    QFETCH(bool, parentStays);
+
+    install(folder);
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    writeShortcuts();
+    writeFile(QStringLiteral("D:\\Other\\keep.txt")); // the drive is never emptied
+    if (sibling)
+        writeFile(QStringLiteral("D:\\Apps\\notes.txt"));
+
+    const QStringList pluginFolders = { QStringLiteral("C:\\Users\\tester\\AppData\\Local\\AdPlugin"),
+                                        QStringLiteral("D:/Plugins/Advert") };
+    for (const QString &pluginFolder : pluginFolders) {
+        writeFile(pluginFolder + QStringLiteral("\\ad_init.png"));
+        writeReadOnlyFile(pluginFolder + QStringLiteral("\\DSPAdvertPlugin.dll"));
+        writeFile(pluginFolder + QStringLiteral("\\settings.json"));
+    }
+    if (pluginList) {
+        // As the product writes it: CRLF, a blank line, a folder without plug-ins.
+        writeFile(folder + QStringLiteral("\\plugin.ini"),
+                  (pluginFolders.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nD:\\NoPlugins\r\n")).toUtf8());
+    }
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    for (const QString &file : InstalledFiles)
+        QVERIFY2(!exists(folder + QLatin1Char('/') + file), qPrintable(file));
+    for (const char *item : { "bin", "data", "obs-plugins", "fonts", "VirtualCamera", "scene" })
+        QVERIFY2(!exists(folder + QLatin1Char('/') + item), item);
+    for (const QString &shortcut : Shortcuts)
+        QVERIFY2(!exists(shortcut), qPrintable(shortcut));
+    QVERIFY(!exists(Product::StartMenuFolder));
+    QVERIFY(exists(QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs")));
+    QVERIFY(!exists(UserData));
+    QVERIFY(exists(AppData));
+
+    for (const QString &pluginFolder : pluginFolders) {
+        QCOMPARE(exists(pluginFolder + QStringLiteral("\\ad_init.png")), !pluginList);
+        QCOMPARE(exists(pluginFolder + QStringLiteral("\\DSPAdvertPlugin.dll")), !pluginList);
+        QVERIFY(exists(pluginFolder + QStringLiteral("\\settings.json")));
+    }
+    QCOMPARE(exists(folder), folderStays);
+    if (folderStays)
+        QCOMPARE(snapshot(folder).keys(), QStringList{ QStringLiteral("plugin.ini") });
+    QCOMPARE(exists(QStringLiteral("D:\\Apps")), parentStays);
+    QVERIFY(exists(QStringLiteral("D:\\Other\\keep.txt")));
+
+    QVERIFY(recordedUninstallString().isEmpty());
+    QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("DisplayName")).isEmpty());
+    QCOMPARE(RegistryKey(UrlProtocolKey).value(QStringLiteral("URL Protocol")), QStringLiteral("D:\\x.exe"));
+    QVERIFY(!RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).value(QString()).isEmpty());
+
+    QVERIFY(anyLineContains(QStringLiteral("operator()")));
+}
+
+void TestUnInstall::readOnlyAndHiddenEntries()
+{
+    const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
+    install(folder);
+    writeFile(folder + QStringLiteral("\\data\\cache\\.keep"), "hidden");
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    for (const QString &file : ReadOnlyFiles)
+        QVERIFY2(!exists(folder + QLatin1Char('/') + file), qPrintable(file));
+    QVERIFY(!exists(folder + QStringLiteral("\\bin")));
+    QCOMPARE(readFile(folder + QStringLiteral("\\data\\cache\\.keep")), QByteArray("hidden"));
+    QCOMPARE(snapshot(folder).keys(),
+             (QStringList{ QStringLiteral("data"), QStringLiteral("data/cache"), QStringLiteral("data/cache/.keep") }));
+    QVERIFY(recordedUninstallString().isEmpty());
+}
+
+void TestUnInstall::noRecordedFolder_data()
+{
+    QTest::addColumn<QString>("uninstallString"); // null: no entry at all
+    QTest::newRow("no entry") << QString();
+    QTest::newRow("no UninstallString") << QStringLiteral("<none>");
+    QTest::newRow("empty UninstallString") << QStringLiteral("");
+}
+
+void TestUnInstall::noRecordedFolder()
+{
+    QFETCH(QString, uninstallString);
+    if (!uninstallString.isNull())
+        record(uninstallString == QLatin1String("<none>") ? QString() : uninstallString);
+    install(QStringLiteral("D:\\Apps\\CorvaneLite"));
+    writeFile(QStringLiteral("D:\\Apps\\CorvaneLite\\plugin.ini"), "D:\\Plugins\\Advert\n");
+    writeFile(QStringLiteral("D:\\Plugins\\Advert\\ad_init.png"));
+    writeShortcuts();
+    auto expected = snapshot(QStringLiteral("C:"));
+    for (const QString &entry : expected.keys()) {
+        if (entry.startsWith(QLatin1String("Users/tester/AppData/Roaming/CorvaneLite")))
+            expected.remove(entry);
+    }
+    const auto driveD = snapshot(QStringLiteral("D:"));
+    const QByteArray registry = readFile(QStringLiteral("C:\\..\\registry.ini"));
+
+    QCOMPARE(runRemoval(), QList<bool>{ false });
+
+    QVERIFY(!exists(UserData));
+    QCOMPARE(snapshot(QStringLiteral("C:")), expected); // nothing logged either
+    QCOMPARE(snapshot(QStringLiteral("D:")), driveD);
+    QCOMPARE(readFile(QStringLiteral("C:\\..\\registry.ini")), registry);
+    QVERIFY(anyLineContains(QStringLiteral("Can't find m_currentAppPath!")));
+    QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
+}
+
+void TestUnInstall::recordedFolderGone()
+{
+    record(QStringLiteral("D:\\Gone\\CorvaneLite\\CorvaneLiteUninstall.exe"));
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    QVERIFY(recordedUninstallString().isEmpty());
+    QCOMPARE(RegistryKey(UrlProtocolKey).value(QStringLiteral("URL Protocol")), QStringLiteral("D:\\x.exe"));
+}
+
+void TestUnInstall::regsvr32_data()
+{
+    QTest::addColumn<bool>("onPath");
+    QTest::newRow("stand-in on PATH") << true;
+    QTest::newRow("none on PATH") << false;
+}
+
+void TestUnInstall::regsvr32()
+{
+    QFETCH(bool, onPath);
+    putStandInOnPath(onPath);
+    const QString folder = QStringLiteral("D:/Program Files (x86)/CorvaneLite");
+    install(folder);
+    record(QStringLiteral("D:/Program Files (x86)/CorvaneLite\\CorvaneLiteUninstall.exe"));
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+    QVERIFY(!exists(folder));
+
+    if (onPath) {
+        const QByteArray call = "D:\\Program Files (x86)\\CorvaneLite\\bin\\32bit\\CVNCam.dll\n/u\n/s\n";
+        QTRY_COMPARE(standInRecord(), call);
+        QTest::qWait(300); // a second call would have been started by now
+        QCOMPARE(standInRecord(), call);
+    } else {
+        QVERIFY(anyLineContains(QStringLiteral("regsvr32 #1 failed: ")));
+    }
+}
+
+void TestUnInstall::linksInsideAreNotFollowed()
+{
+    const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
+    install(folder);
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+
+    // The user's own things, reached only through links.
+    writeFile(QStringLiteral("C:\\Windows\\Fonts\\simsun.ttc"), "system font");
+    writeFile(QStringLiteral("D:\\Photos\\2024\\a.jpg"), "photo");
+    writeFile(QStringLiteral("D:\\Photos\\b.jpg"), "photo");
+    const auto windowsBefore = snapshot(QStringLiteral("C:\\Windows"));
+    const auto photosBefore = snapshot(QStringLiteral("D:\\Photos"));
+
+    makeLink(QStringLiteral("D:\\Photos"), folder + QStringLiteral("\\bin\\photos"));
+    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), folder + QStringLiteral("\\bin\\32bit\\b.jpg"));
+    QVERIFY(QDir(host(folder + QStringLiteral("\\fonts"))).removeRecursively());
+    makeLink(QStringLiteral("C:\\Windows\\Fonts"), folder + QStringLiteral("\\fonts"));
+    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), Shortcuts.first());
+    makeLink(QStringLiteral("D:\\Photos"), UserData + QStringLiteral("\\photos"));
+    writeFile(folder + QStringLiteral("\\plugin.ini"), "D:\\Links\n");
+    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), QStringLiteral("D:\\Links\\ad_init.png"));
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    QCOMPARE(snapshot(QStringLiteral("C:\\Windows")), windowsBefore);
+    QCOMPARE(snapshot(QStringLiteral("D:\\Photos")), photosBefore);
+    QVERIFY(!exists(folder + QStringLiteral("\\bin")));
+    QVERIFY(!exists(folder + QStringLiteral("\\fonts")));
+    QVERIFY(!exists(Shortcuts.first()));
+    QVERIFY(!exists(UserData));
+    QVERIFY(!exists(QStringLiteral("D:\\Links\\ad_init.png")));
+}
+
+void TestUnInstall::installFolderThatIsALink_data()
+{
+    QTest::addColumn<QString>("uninstallString");
+    QTest::newRow("plain") << QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe");
+    QTest::newRow("trailing separator") << QStringLiteral("D:\\Apps\\CorvaneLite\\\\CorvaneLiteUninstall.exe");
+}
+
+void TestUnInstall::installFolderThatIsALink()
+{
+    QFETCH(QString, uninstallString);
+    const QString target = QStringLiteral("C:\\Windows");
+    install(target);
+    writeFile(target + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
+    writeFile(QStringLiteral("D:\\Plugins\\ad_init.png"));
+    const auto before = snapshot(QStringLiteral("C:\\Windows"));
+    makeLink(target, QStringLiteral("D:\\Apps\\CorvaneLite"));
+    record(uninstallString);
+    writeShortcuts();
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    QVERIFY(!exists(QStringLiteral("D:\\Apps\\CorvaneLite")));
+    QCOMPARE(snapshot(QStringLiteral("C:\\Windows")), before);
+    QVERIFY(exists(QStringLiteral("D:\\Plugins\\ad_init.png")));
+    for (const QString &shortcut : Shortcuts)
+        QVERIFY2(!exists(shortcut), qPrintable(shortcut));
+    QVERIFY(recordedUninstallString().isEmpty());
+    QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
+}
+
+void TestUnInstall::rootFolder_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::newRow("C:") << QStringLiteral("C:");
+    QTest::newRow("C:\\") << QStringLiteral("C:\\");
+    QTest::newRow("D:/") << QStringLiteral("D:/");
+    QTest::newRow("d:\\\\") << QStringLiteral("d:\\\\");
+}
+
+void TestUnInstall::rootFolder()
+{
+    QFETCH(QString, root);
+    install(root);
+    writeFile(root + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
+    writeFile(QStringLiteral("D:\\Plugins\\ad_init.png"));
+    writeFile(QStringLiteral("D:\\Apps\\notes.txt"));
+    writeShortcuts();
+    record(root + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    const QString recorded = recordedUninstallString();
+    auto expected = snapshot(QStringLiteral("C:\\.."));
+    for (const QString &entry : expected.keys()) {
+        if (entry.startsWith(QLatin1String("c/Users/tester/AppData/Roaming/CorvaneLite")))
+            expected.remove(entry);
+    }
+
+    QCOMPARE(runRemoval(), QList<bool>{ false });
+
+    QCOMPARE(snapshot(QStringLiteral("C:\\..")), expected);
+    QCOMPARE(recordedUninstallString(), recorded);
+    QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
+}
+
+QTEST_GUILESS_MAIN(TestUnInstall)
+#include "tst_uninstall.moc"
