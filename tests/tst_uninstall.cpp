@@ -66,6 +66,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanupTestCase();
+    void oldInstallPath_data();
+    void oldInstallPath();
     void fullInstallation_data();
     void fullInstallation();
     void readOnlyAndHiddenEntries();
@@ -181,6 +183,27 @@ QList<bool> TestUnInstall::runRemoval()
     UnInstall remover([&results](bool status) { results << status; });
     remover.deleteThread()->doTheDeleteAction();
     return results;
+}
+
+void TestUnInstall::oldInstallPath_data()
+{
+    QTest::addColumn<QString>("uninstallString"); // null: no value
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("backslashes") << QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe")
+                                 << QStringLiteral("D:\\Apps\\CorvaneLite");
+    QTest::newRow("mixed separators") << QStringLiteral("D:/Apps/CorvaneLite\\CorvaneLiteUninstall.exe")
+                                      << QStringLiteral("D:/Apps/CorvaneLite");
+    QTest::newRow("no backslash") << QStringLiteral("D:/Apps/CorvaneLite") << QStringLiteral("D:/Apps/CorvaneLite");
+    QTest::newRow("drive root") << QStringLiteral("C:\\CorvaneLiteUninstall.exe") << QStringLiteral("C:");
+    QTest::newRow("no value") << QString() << QString();
+}
+
+void TestUnInstall::oldInstallPath()
+{
+    QFETCH(QString, uninstallString);
+    QFETCH(QString, folder);
+    record(uninstallString);
+    QCOMPARE(getOldInstallPath(), folder);
 }
 
 void TestUnInstall::fullInstallation_data()
