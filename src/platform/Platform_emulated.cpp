@@ -1,7 +1,12 @@
 #include "platform/Platform.h"
 
+#include "platform/ShellLink.h"
+
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSharedMemory>
 #include <QStandardPaths>
 
@@ -28,6 +33,46 @@ void layOutSystemRoot(const QString &root)
         QDir(root).mkpath(folder);
 }
 
+// Resolves "." and ".." of the part after a drive ("/Apps/../x", never
+// empty-rooted) the way Windows does: ".." at the top of the drive stays
+// there, so no drive path leads out of the system root. A trailing separator
+// is kept.
+QString resolvedBelowDrive(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString resolved = QDir::cleanPath(path);
+    while (resolved == QLatin1String("/..") || resolved.startsWith(QLatin1String("/../")))
+        resolved.remove(0, 3);
+    if (path.endsWith(QLatin1Char('/')) && !resolved.endsWith(QLatin1Char('/')))
+        resolved += QLatin1Char('/');
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+// The path with backslash separators and without doubled separators, "." or
+// "..", the form Windows itself stores in a shell link.
+QString windowsForm(const QString &path)
+{
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool unc = slashed.startsWith(QLatin1String("//"));
+    QString clean = QDir::cleanPath(slashed);
+    if (unc)
+        clean.prepend(QLatin1Char('/'));
+    return clean.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+// The folder of a Windows-form file path; a drive's top folder keeps its
+// backslash ("C:\"), as "C:" alone would mean the drive's current folder.
+QString windowsFolderOf(const QString &filePath)
+{
+    const int slash = filePath.lastIndexOf(QLatin1Char('\\'));
+    if (slash < 0)
+        return QString();
+    const QString folder = filePath.left(slash);
+    return folder.size() == 2 && folder.at(1) == QLatin1Char(':') ? folder + QLatin1Char('\\') : folder;
+}
+
 } // namespace
 
 namespace Platform {
@@ -39,9 +84,11 @@ QString systemRoot()
         root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                + QStringLiteral("/TavioInstall/system");
     root = QDir::cleanPath(QDir(root).absolutePath());
-    // Laid out once per process and root; cheap enough to check again when a
-    // test points the root elsewhere.
+
+    // Laid out once per root; both the GUI and the worker thread get here.
+    static QMutex mutex;
     static QString preparedRoot;
+    QMutexLocker locker(&mutex);
     if (preparedRoot != root) {
         layOutSystemRoot(root);
         preparedRoot = root;
@@ -53,17 +100,26 @@ QString hostPath(const QString &path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    // The Win32 long-path and device prefixes ("\\?\C:\...", "\\.\C:\...")
+    // only tell Windows not to parse the rest; the rest is an ordinary path.
+    static const QRegularExpression devicePrefix(QStringLiteral("^//[?.]/(?=[A-Za-z]:(/|$))"));
+    p.remove(devicePrefix);
+
     static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):(?=/|$)"));
     const QRegularExpressionMatch m = drive.match(p);
     if (m.hasMatch())
-        p = systemRoot() + QLatin1Char('/') + m.captured(1).toLower() + p.mid(2);
+        p = systemRoot() + QLatin1Char('/') + m.captured(1).toLower() + resolvedBelowDrive(p.mid(2));
     return p;
 }
 
 void prepareEnvironment()
 {
     const QString user = userName();
-    const struct { const char *name; QString value; } defaults[] = {
+    const struct {
+        const char *name;
+        QString value;
+    } defaults[] = {
         { "APPDATA", QStringLiteral("C:\\Users\\%1\\AppData\\Roaming").arg(user) },
         { "CommonProgramFiles", QStringLiteral("C:\\Program Files (x86)\\Common Files") },
         { "HOMEDRIVE", QStringLiteral("C:") },
@@ -78,23 +134,25 @@ void prepareEnvironment()
 
 bool createShortcut(const QString &linkPath, const QString &targetPath)
 {
-    Q_UNUSED(linkPath);
-    Q_UNUSED(targetPath);
-    return false; // TODO: MS-SHLLINK writer
+    const QString target = windowsForm(targetPath);
+
+    // Saved whole or not at all: a half-written link is worse than none.
+    QSaveFile link(hostPath(linkPath));
+    if (!link.open(QIODevice::WriteOnly))
+        return false;
+    link.write(ShellLink::compose(target, windowsFolderOf(target)));
+    return link.commit();
 }
 
 void releaseStaleSharedMemory(const QString &key)
 {
-    // A System V segment outlives a holder that was killed. Attaching and
-    // detaching removes it when nobody else is attached; a live holder keeps it.
+    // A System V segment outlives a holder that was killed, and every later
+    // create() of the key then fails. The last process to detach removes the
+    // segment, so attaching and detaching removes it exactly when nobody else
+    // is attached; a live holder keeps it.
     QSharedMemory probe(key);
     if (probe.attach())
         probe.detach();
-}
-
-void announceFont(const QString &fontPath)
-{
-    Q_UNUSED(fontPath);
 }
 
 } // namespace Platform

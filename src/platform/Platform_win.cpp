@@ -1,9 +1,6 @@
 #include "platform/Platform.h"
 
 #include <QFile>
-#include <QFileInfo>
-
-#include <windows.h>
 
 namespace Platform {
 
@@ -23,21 +20,17 @@ void prepareEnvironment()
 
 bool createShortcut(const QString &linkPath, const QString &targetPath)
 {
-    // QFile::link writes a shell link whose working folder is the target's.
-    QFile::remove(linkPath);
+    // QFile::link writes a shell link through the shell's IShellLink, with
+    // the target's folder as working folder, but refuses to replace an
+    // existing file.
+    if (QFile::exists(linkPath) && !QFile::remove(linkPath))
+        return false;
     return QFile::link(targetPath, linkPath);
 }
 
 void releaseStaleSharedMemory(const QString &key)
 {
-    Q_UNUSED(key); // Windows frees a section when its last holder ends
-}
-
-void announceFont(const QString &fontPath)
-{
-    const std::wstring path = QFileInfo(fontPath).absoluteFilePath().toStdWString();
-    if (AddFontResourceW(path.c_str()) > 0)
-        SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
+    Q_UNUSED(key); // Windows frees a section when its last holder ends, however it ends
 }
 
 } // namespace Platform

@@ -6,10 +6,18 @@
 #include <memory>
 
 // One registry key opened by its full path, such as
-// "HKEY_CLASSES_ROOT\CorvaneLite\shell\open\command". Missing keys are
-// created on the first write. An empty value name means the key's default
-// value. On Windows this is QSettings in NativeFormat on the key; elsewhere
-// every key lives in one INI file in the system root.
+// "HKEY_CLASSES_ROOT\CorvaneLite\shell\open\command". Values are strings;
+// an empty value name means the key's default value ("." and "Default" name
+// it too, as QSettings has it on Windows). Missing keys, and their parents,
+// are created on the first write. Key paths and value names compare without
+// regard to case and keep the case they were first written in. Value names
+// hold no slash or backslash.
+//
+// On Windows this is QSettings in NativeFormat on the key. Elsewhere every
+// key lives in one INI file in the system root, registry.ini, written through
+// at once: QSettings locks the file and merges on saving, so processes writing
+// at the same time keep each other's values, and its atomic save leaves the
+// file whole when a writer dies.
 class RegistryKey
 {
 public:
@@ -28,6 +36,7 @@ public:
 private:
     QString settingsKey(const QString &name) const;
 
+    QString m_keyPath;
     std::unique_ptr<QSettings> m_settings;
-    QString m_prefix; // where the key's values live inside m_settings
+    QString m_group; // where the key's values live inside m_settings; unused on Windows
 };

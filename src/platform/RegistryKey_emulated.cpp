@@ -2,40 +2,85 @@
 
 #include "platform/Platform.h"
 
-// The emulated registry: one INI file in the system root, a group per key.
-// QSettings locks the file and merges on save, so concurrent writers keep
-// each other's values, and its atomic save survives a writer that dies.
+// The emulated registry: one INI file in the system root, the key path as the
+// group ("HKEY_CLASSES_ROOT/CorvaneLite/shell"), a value as a key of that
+// group, the default value as ".". QSettings would keep a backslash inside a
+// group name as a literal character, hence "/" between the key names.
+
+namespace {
+
+const QString DefaultValueName = QStringLiteral(".");
+
+// The name as it is already stored, when one matches without regard to case
+// (Windows compares registry names that way); else the name as given.
+QString storedSpelling(const QStringList &storedNames, const QString &name)
+{
+    for (const QString &stored : storedNames) {
+        if (stored.compare(name, Qt::CaseInsensitive) == 0)
+            return stored;
+    }
+    return name;
+}
+
+} // namespace
 
 RegistryKey::RegistryKey(const QString &keyPath)
-    : m_settings(std::make_unique<QSettings>(Platform::systemRoot() + QStringLiteral("/registry.ini"),
+    : m_keyPath(keyPath)
+    , m_settings(std::make_unique<QSettings>(Platform::systemRoot() + QStringLiteral("/registry.ini"),
                                              QSettings::IniFormat))
 {
-    // QSettings would keep a backslash inside a group name as a literal
-    // character; key paths compare without regard to case, as on Windows.
-    QString group = keyPath.toLower();
-    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    m_prefix = group + QLatin1Char('/');
     m_settings->setIniCodec("UTF-8");
+
+    const QStringList names = QString(keyPath).replace(QLatin1Char('/'), QLatin1Char('\\'))
+                                  .split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        m_settings->beginGroup(m_group);
+        const QString stored = storedSpelling(m_settings->childGroups(), name);
+        m_settings->endGroup();
+        m_group += (m_group.isEmpty() ? QString() : QStringLiteral("/")) + stored;
+    }
 }
 
 QString RegistryKey::settingsKey(const QString &name) const
 {
-    return m_prefix + (name.isEmpty() ? QStringLiteral("@default") : name.toLower());
+    if (name.isEmpty() || name == DefaultValueName || name == QLatin1String("Default"))
+        return m_group + QLatin1Char('/') + DefaultValueName;
+
+    m_settings->beginGroup(m_group);
+    const QString stored = storedSpelling(m_settings->childKeys(), name);
+    m_settings->endGroup();
+    return m_group + QLatin1Char('/') + stored;
 }
 
 QString RegistryKey::value(const QString &name) const
 {
+    if (m_group.isEmpty())
+        return QString();
     return m_settings->value(settingsKey(name)).toString();
 }
 
 void RegistryKey::setValue(const QString &name, const QString &data)
 {
+    if (m_group.isEmpty())
+        return;
+    // Written through at once, as the real registry does: another process
+    // sees the value as soon as this returns.
     m_settings->setValue(settingsKey(name), data);
+    m_settings->sync();
 }
 
 void RegistryKey::clear()
 {
-    m_settings->remove(m_prefix.chopped(1));
+    if (m_group.isEmpty())
+        return; // never the whole registry
+    // Value by value: QSettings::remove() on the group itself would also
+    // take a value of the parent key that has the key's name.
+    m_settings->beginGroup(m_group);
+    const QStringList entries = m_settings->allKeys();
+    for (const QString &entry : entries)
+        m_settings->remove(entry);
+    m_settings->endGroup();
+    m_settings->sync();
 }
 
 void RegistryKey::sync()

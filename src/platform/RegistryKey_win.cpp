@@ -1,7 +1,8 @@
 #include "platform/RegistryKey.h"
 
 RegistryKey::RegistryKey(const QString &keyPath)
-    : m_settings(std::make_unique<QSettings>(keyPath, QSettings::NativeFormat))
+    : m_keyPath(keyPath)
+    , m_settings(std::make_unique<QSettings>(keyPath, QSettings::NativeFormat))
 {
 }
 
@@ -23,7 +24,11 @@ void RegistryKey::setValue(const QString &name, const QString &data)
 
 void RegistryKey::clear()
 {
+    // QSettings::clear() empties the key and deletes it only when the
+    // settings object goes; a fresh object opens the key again, should it be
+    // written to afterwards.
     m_settings->clear();
+    m_settings = std::make_unique<QSettings>(m_keyPath, QSettings::NativeFormat);
 }
 
 void RegistryKey::sync()

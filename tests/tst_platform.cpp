@@ -1,0 +1,212 @@
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The emulated Windows computer: where it lives, how Windows paths map into
+// it, the environment that points into it, and programs started inside it.
+namespace {
+
+QString userName()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? QStringLiteral("User") : user;
+}
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void systemRootLocation_data();
+    void systemRootLocation();
+    void hostPath_data();
+    void hostPath();
+    void environmentPointsIntoTheRoot();
+    void environmentAlreadySetIsKept();
+    void programsStartInsideTheRoot();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedRoot;
+};
+
+void TestPlatform::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_savedRoot = qgetenv("TAVIO_SYSTEM_ROOT");
+    qputenv("TAVIO_SYSTEM_ROOT", m_dir.filePath("root").toUtf8());
+}
+
+void TestPlatform::cleanup()
+{
+    qputenv("TAVIO_SYSTEM_ROOT", m_savedRoot);
+}
+
+void TestPlatform::systemRootLocation_data()
+{
+    QTest::addColumn<QString>("systemRoot"); // TAVIO_SYSTEM_ROOT
+    QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME
+    QTest::addColumn<QString>("expected");   // relative to the test folder
+
+    QTest::newRow("named") << "named root" << "data" << "named root";
+    QTest::newRow("data home") << "" << "data" << "data/TavioInstall/system";
+    QTest::newRow("home") << "" << "" << "home/.local/share/TavioInstall/system";
+}
+
+void TestPlatform::systemRootLocation()
+{
+    QFETCH(QString, systemRoot);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, expected);
+
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", m_dir.filePath("home").toUtf8());
+    qputenv("XDG_DATA_HOME", dataHome.isEmpty() ? QByteArray() : m_dir.filePath(dataHome).toUtf8());
+    qputenv("TAVIO_SYSTEM_ROOT", systemRoot.isEmpty() ? QByteArray() : m_dir.filePath(systemRoot).toUtf8());
+    const QString root = Platform::systemRoot();
+    qputenv("HOME", savedHome);
+    qputenv("XDG_DATA_HOME", savedDataHome);
+
+    QCOMPARE(root, m_dir.filePath(expected));
+    const QString user = userName();
+    const QStringList folders = {
+        QStringLiteral("c/Windows/Fonts"),
+        QStringLiteral("c/ProgramData/Microsoft/Windows/Start Menu/Programs"),
+        QStringLiteral("c/Program Files (x86)/Common Files"),
+        QStringLiteral("c/Users/%1/Desktop").arg(user),
+        QStringLiteral("c/Users/%1/AppData/Roaming").arg(user),
+        QStringLiteral("c/Users/%1/AppData/Local").arg(user),
+    };
+    for (const QString &folder : folders)
+        QVERIFY2(QFileInfo(root + QLatin1Char('/') + folder).isDir(), qPrintable(folder));
+}
+
+void TestPlatform::hostPath_data()
+{
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<QString>("expected"); // "<root>" stands for the system root
+
+    QTest::newRow("drive C") << "C:\\Windows\\Fonts" << "<root>/c/Windows/Fonts";
+    QTest::newRow("drive d lower case") << "d:\\Apps" << "<root>/d/Apps";
+    QTest::newRow("bare drive") << "C:" << "<root>/c";
+    QTest::newRow("drive top") << "D:\\" << "<root>/d/";
+    QTest::newRow("mixed, trailing slash")
+        << "C:\\Program Files (x86)\\CorvaneLite/bin/32bit/" << "<root>/c/Program Files (x86)/CorvaneLite/bin/32bit/";
+    QTest::newRow("mixed program")
+        << "D:/Apps/CorvaneLite\\bin\\32bit\\CorvaneLite32.exe" << "<root>/d/Apps/CorvaneLite/bin/32bit/CorvaneLite32.exe";
+    QTest::newRow("Chinese") << "D:\\软件\\Corvane精简版.lnk" << "<root>/d/软件/Corvane精简版.lnk";
+    QTest::newRow("doubled separator") << "D:/Apps/\\bin" << "<root>/d/Apps/bin";
+    QTest::newRow("dot dot inside") << "C:\\Apps\\..\\Windows" << "<root>/c/Windows";
+    QTest::newRow("dot dot stays on the drive") << "C:\\..\\..\\d\\x" << "<root>/c/d/x";
+    QTest::newRow("long-path prefix") << "\\\\?\\C:\\Apps" << "<root>/c/Apps";
+    QTest::newRow("drive-relative stays") << "C:Apps" << "C:Apps";
+    QTest::newRow("letter and colon in a name") << "notes:C:\\x" << "notes:C:/x";
+    QTest::newRow("absolute host") << "/tmp/a\\b" << "/tmp/a/b";
+    QTest::newRow("rooted without drive") << "\\Users\\x" << "/Users/x";
+    QTest::newRow("relative") << "CorvaneLite\\bin" << "CorvaneLite/bin";
+    QTest::newRow("bare program name") << "regsvr32" << "regsvr32";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatform::hostPath()
+{
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, expected);
+
+    expected.replace(QLatin1String("<root>"), Platform::systemRoot());
+    QCOMPARE(Platform::hostPath(windowsPath), expected);
+}
+
+void TestPlatform::environmentPointsIntoTheRoot()
+{
+    const char *names[] = { "APPDATA", "CommonProgramFiles", "HOMEDRIVE", "HOMEPATH" };
+    QHash<QByteArray, QByteArray> saved;
+    for (const char *name : names) {
+        saved.insert(name, qgetenv(name));
+        qunsetenv(name);
+    }
+
+    Platform::prepareEnvironment();
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString user = userName();
+    const QString appData = env.value(QStringLiteral("APPDATA"));
+    const QString common = env.value(QStringLiteral("CommonProgramFiles"));
+    const QString home = env.value(QStringLiteral("HOMEDRIVE")) + env.value(QStringLiteral("HOMEPATH"));
+    for (const char *name : names)
+        qputenv(name, saved.value(name));
+
+    QCOMPARE(appData, QStringLiteral("C:\\Users\\%1\\AppData\\Roaming").arg(user));
+    QCOMPARE(common, QStringLiteral("C:\\Program Files (x86)\\Common Files"));
+    QCOMPARE(home, QStringLiteral("C:\\Users\\%1").arg(user));
+
+    // The installer builds its paths from these; they must lead to real folders.
+    QVERIFY(QFileInfo(Platform::hostPath(appData)).isDir());
+    QVERIFY(QFileInfo(Platform::hostPath(common)).isDir());
+    QVERIFY(QFileInfo(Platform::hostPath(home + QStringLiteral("\\Desktop"))).isDir());
+}
+
+void TestPlatform::environmentAlreadySetIsKept()
+{
+    const QByteArray saved = qgetenv("APPDATA");
+    qputenv("APPDATA", "/somewhere/else");
+    Platform::prepareEnvironment();
+    const QString appData = qEnvironmentVariable("APPDATA");
+    qputenv("APPDATA", saved);
+
+    QCOMPARE(appData, QStringLiteral("/somewhere/else"));
+}
+
+// A program given by its bare name is looked up on PATH, so a test can put a
+// recording stand-in there; one given by a Windows path runs from inside the
+// system root, in a working folder given the same way.
+void TestPlatform::programsStartInsideTheRoot()
+{
+    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s|' \"$(pwd)\" \"$@\" > \"$0.args\"\n");
+    const auto writeScript = [&script](const QString &path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(script.toUtf8()) > 0
+               && file.setPermissions(file.permissions() | QFile::ExeOwner);
+    };
+    const auto recorded = [](const QString &program) {
+        QFile args(program + QStringLiteral(".args"));
+        return args.open(QIODevice::ReadOnly) ? QString::fromUtf8(args.readAll()) : QString();
+    };
+
+    const QString standIn = m_dir.filePath(QStringLiteral("bin/regsvr32"));
+    QVERIFY(writeScript(standIn));
+    const QString tool = Platform::hostPath(QStringLiteral("D:\\Tools 工具\\run me.exe"));
+    QVERIFY(writeScript(tool));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", m_dir.filePath(QStringLiteral("bin")).toUtf8() + ':' + savedPath);
+
+    const QString workingFolder = QStringLiteral("C:\\Windows\\Fonts");
+    QProcess bare;
+    bare.setWorkingDirectory(Platform::hostPath(workingFolder));
+    bare.start(Platform::hostPath(QStringLiteral("regsvr32")), { QStringLiteral("D:\\x y\\cam.dll"), QStringLiteral("/u") });
+    QProcess windowsPath;
+    windowsPath.setWorkingDirectory(Platform::hostPath(workingFolder));
+    windowsPath.start(tool, { QStringLiteral("\"%1\"") });
+    const bool finished = bare.waitForFinished(10000) && windowsPath.waitForFinished(10000);
+    qputenv("PATH", savedPath);
+
+    QVERIFY(finished);
+    const QString fonts = Platform::hostPath(workingFolder);
+    QCOMPARE(recorded(standIn), fonts + QStringLiteral("|D:\\x y\\cam.dll|/u|"));
+    QCOMPARE(recorded(tool), fonts + QStringLiteral("|\"%1\"|"));
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

@@ -1,0 +1,159 @@
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Shell links, read back by lnkinfo (liblnk-utils), a reader written apart
+// from this program, the way Windows' shell would read them.
+class TestShortcut : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readBack_data();
+    void readBack();
+    void overwritesExistingFile();
+    void failure_data();
+    void failure();
+
+private:
+    struct LinkInfo {
+        QString target;
+        QString workingFolder;
+    };
+    // What lnkinfo reads from the link at a Windows-form path.
+    LinkInfo read(const QString &linkPath);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QByteArray m_savedRoot;
+};
+
+void TestShortcut::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_savedRoot = qgetenv("TAVIO_SYSTEM_ROOT");
+    qputenv("TAVIO_SYSTEM_ROOT", m_root->path().toUtf8());
+}
+
+void TestShortcut::cleanup()
+{
+    qputenv("TAVIO_SYSTEM_ROOT", m_savedRoot);
+}
+
+TestShortcut::LinkInfo TestShortcut::read(const QString &linkPath)
+{
+    const QString lnkinfo = QStandardPaths::findExecutable(QStringLiteral("lnkinfo"));
+    if (lnkinfo.isEmpty()) {
+        QTest::qFail("lnkinfo is missing; scripts/setup installs it (liblnk-utils)", __FILE__, __LINE__);
+        return {};
+    }
+    QProcess process;
+    process.start(lnkinfo, { Platform::hostPath(linkPath) });
+    process.waitForFinished(30000);
+    if (process.exitCode() != 0) {
+        QTest::qFail(process.readAllStandardError().constData(), __FILE__, __LINE__);
+        return {};
+    }
+
+    // Lines such as "\tLocal path\t\t\t: D:\Apps\x.exe"
+    LinkInfo info;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int colon = line.indexOf(QStringLiteral(": "));
+        const QString field = line.left(colon).trimmed();
+        if (field == QLatin1String("Local path"))
+            info.target = line.mid(colon + 2);
+        else if (field == QLatin1String("Working directory"))
+            info.workingFolder = line.mid(colon + 2);
+    }
+    return info;
+}
+
+void TestShortcut::readBack_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expectedTarget");
+    QTest::addColumn<QString>("expectedFolder");
+
+    QTest::newRow("mixed separators")
+        << "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Corvane精简版.lnk"
+        << "D:/Apps/CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"
+        << "D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe" << "D:\\Apps\\CorvaneLite\\bin\\32bit";
+    QTest::newRow("spaces and Chinese")
+        << "C:\\Users\\Public\\Corvane精简版卸载程序.lnk"
+        << "C:\\Program Files (x86)\\软件 目录\\Corvane 精简版\\CorvaneLiteUninstall.exe"
+        << "C:\\Program Files (x86)\\软件 目录\\Corvane 精简版\\CorvaneLiteUninstall.exe"
+        << "C:\\Program Files (x86)\\软件 目录\\Corvane 精简版";
+    QTest::newRow("trailing slash typed into the folder")
+        << "d:/link.lnk" << "D:/Apps/CorvaneLite/\\bin\\32bit\\CorvaneLite32.exe"
+        << "D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe" << "D:\\Apps\\CorvaneLite\\bin\\32bit";
+    QTest::newRow("top of a drive") << "C:\\top.lnk" << "c:\\setup.exe" << "c:\\setup.exe" << "c:\\";
+}
+
+void TestShortcut::readBack()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, expectedTarget);
+    QFETCH(QString, expectedFolder);
+
+    QVERIFY(QDir().mkpath(QFileInfo(Platform::hostPath(link)).path()));
+    QVERIFY(Platform::createShortcut(link, target));
+
+    const LinkInfo info = read(link);
+    QCOMPARE(info.target, expectedTarget);
+    QCOMPARE(info.workingFolder, expectedFolder);
+}
+
+void TestShortcut::overwritesExistingFile()
+{
+    const QString link = QStringLiteral("C:\\Users\\Corvane精简版.lnk");
+    QFile existing(Platform::hostPath(link));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(QByteArray(4096, 'x')); // longer than a link, so leftovers would show
+    existing.close();
+
+    QVERIFY(Platform::createShortcut(link, QStringLiteral("D:\\Old\\old.exe")));
+    QVERIFY(Platform::createShortcut(link, QStringLiteral("E:\\New\\new.exe")));
+
+    const LinkInfo info = read(link);
+    QCOMPARE(info.target, QStringLiteral("E:\\New\\new.exe"));
+    QCOMPARE(info.workingFolder, QStringLiteral("E:\\New"));
+    QVERIFY(QFileInfo(Platform::hostPath(link)).size() < 4096);
+}
+
+void TestShortcut::failure_data()
+{
+    QTest::addColumn<QString>("link");
+
+    QTest::newRow("folder missing") << "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite\\x.lnk";
+    QTest::newRow("folder is a file") << "C:\\Windows\\Fonts\\font.ttf\\x.lnk";
+    // A folder that not even an administrator (root) may write to.
+    QTest::newRow("folder not writable") << "/proc/Corvane.lnk";
+}
+
+void TestShortcut::failure()
+{
+    QFETCH(QString, link);
+
+    QFile font(Platform::hostPath(QStringLiteral("C:\\Windows\\Fonts\\font.ttf")));
+    QVERIFY(font.open(QIODevice::WriteOnly));
+    font.close();
+
+    QVERIFY(!Platform::createShortcut(link, QStringLiteral("D:\\Apps\\x.exe")));
+    QVERIFY(!QFile::exists(Platform::hostPath(link)));
+}
+
+QTEST_GUILESS_MAIN(TestShortcut)
+#include "tst_shortcut.moc"
