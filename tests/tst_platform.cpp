@@ -1,3 +1,4 @@
+#include "TemporarySystemRoot.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 // The emulated Windows computer: where it lives, how Windows paths map into
 // it, the environment that points into it, and programs started inside it.
@@ -37,20 +40,18 @@ private slots:
     void programsStartInsideTheRoot();
 
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_savedRoot;
+    std::unique_ptr<TemporarySystemRoot> m_root;
 };
 
 void TestPlatform::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_savedRoot = qgetenv("TAVIO_SYSTEM_ROOT");
-    qputenv("TAVIO_SYSTEM_ROOT", m_dir.filePath("root").toUtf8());
+    m_root = std::make_unique<TemporarySystemRoot>();
+    QVERIFY(m_root->isValid());
 }
 
 void TestPlatform::cleanup()
 {
-    qputenv("TAVIO_SYSTEM_ROOT", m_savedRoot);
+    m_root.reset();
 }
 
 void TestPlatform::systemRootLocation_data()
@@ -70,16 +71,18 @@ void TestPlatform::systemRootLocation()
     QFETCH(QString, dataHome);
     QFETCH(QString, expected);
 
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     const QByteArray savedHome = qgetenv("HOME");
     const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", m_dir.filePath("home").toUtf8());
-    qputenv("XDG_DATA_HOME", dataHome.isEmpty() ? QByteArray() : m_dir.filePath(dataHome).toUtf8());
-    qputenv("TAVIO_SYSTEM_ROOT", systemRoot.isEmpty() ? QByteArray() : m_dir.filePath(systemRoot).toUtf8());
+    qputenv("HOME", dir.filePath("home").toUtf8());
+    qputenv("XDG_DATA_HOME", dataHome.isEmpty() ? QByteArray() : dir.filePath(dataHome).toUtf8());
+    qputenv("TAVIO_SYSTEM_ROOT", systemRoot.isEmpty() ? QByteArray() : dir.filePath(systemRoot).toUtf8());
     const QString root = Platform::systemRoot();
     qputenv("HOME", savedHome);
     qputenv("XDG_DATA_HOME", savedDataHome);
 
-    QCOMPARE(root, m_dir.filePath(expected));
+    QCOMPARE(root, dir.filePath(expected));
     const QString user = userName();
     const QStringList folders = {
         QStringLiteral("c/Windows/Fonts"),
@@ -185,12 +188,13 @@ void TestPlatform::programsStartInsideTheRoot()
         return args.open(QIODevice::ReadOnly) ? QString::fromUtf8(args.readAll()) : QString();
     };
 
-    const QString standIn = m_dir.filePath(QStringLiteral("bin/regsvr32"));
+    const QString bin = m_root->path() + QStringLiteral("/bin");
+    const QString standIn = bin + QStringLiteral("/regsvr32");
     QVERIFY(writeScript(standIn));
     const QString tool = Platform::hostPath(QStringLiteral("D:\\Tools 工具\\run me.exe"));
     QVERIFY(writeScript(tool));
     const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", m_dir.filePath(QStringLiteral("bin")).toUtf8() + ':' + savedPath);
+    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
 
     const QString workingFolder = QStringLiteral("C:\\Windows\\Fonts");
     QProcess bare;

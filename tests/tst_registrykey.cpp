@@ -1,10 +1,10 @@
+#include "TemporarySystemRoot.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -42,22 +42,18 @@ private:
     QString helper(const QStringList &arguments);
     QString registryFile() const;
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    QByteArray m_savedRoot;
+    std::unique_ptr<TemporarySystemRoot> m_root;
 };
 
 void TestRegistryKey::init()
 {
-    // A fresh computer for every test, and for the helper processes it starts.
-    m_root = std::make_unique<QTemporaryDir>();
+    m_root = std::make_unique<TemporarySystemRoot>();
     QVERIFY(m_root->isValid());
-    m_savedRoot = qgetenv("TAVIO_SYSTEM_ROOT");
-    qputenv("TAVIO_SYSTEM_ROOT", m_root->path().toUtf8());
 }
 
 void TestRegistryKey::cleanup()
 {
-    qputenv("TAVIO_SYSTEM_ROOT", m_savedRoot);
+    m_root.reset();
 }
 
 QString TestRegistryKey::helper(const QStringList &arguments)

@@ -1,10 +1,10 @@
+#include "TemporarySystemRoot.h"
 #include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -33,21 +33,18 @@ private:
     // What lnkinfo reads from the link at a Windows-form path.
     LinkInfo read(const QString &linkPath);
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    QByteArray m_savedRoot;
+    std::unique_ptr<TemporarySystemRoot> m_root;
 };
 
 void TestShortcut::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
+    m_root = std::make_unique<TemporarySystemRoot>();
     QVERIFY(m_root->isValid());
-    m_savedRoot = qgetenv("TAVIO_SYSTEM_ROOT");
-    qputenv("TAVIO_SYSTEM_ROOT", m_root->path().toUtf8());
 }
 
 void TestShortcut::cleanup()
 {
-    qputenv("TAVIO_SYSTEM_ROOT", m_savedRoot);
+    m_root.reset();
 }
 
 TestShortcut::LinkInfo TestShortcut::read(const QString &linkPath)

@@ -33,33 +33,35 @@ void layOutSystemRoot(const QString &root)
         QDir(root).mkpath(folder);
 }
 
-// Resolves "." and ".." of the part after a drive ("/Apps/../x", never
-// empty-rooted) the way Windows does: ".." at the top of the drive stays
-// there, so no drive path leads out of the system root. A trailing separator
-// is kept.
-QString resolvedBelowDrive(const QString &path)
+const QRegularExpression DrivePrefix(QStringLiteral("^([A-Za-z]):(?=/|$)"));
+
+// The part of a drive path after "X:" with its "." and ".." resolved the way
+// Windows does: ".." at the top of the drive stays there, so no drive path
+// leads out of the system root. A trailing separator is kept.
+QString resolvedBelowDrive(const QString &rest)
 {
-    if (path.isEmpty())
-        return path;
-    QString resolved = QDir::cleanPath(path);
+    if (rest.isEmpty())
+        return rest;
+    QString resolved = QDir::cleanPath(rest);
     while (resolved == QLatin1String("/..") || resolved.startsWith(QLatin1String("/../")))
         resolved.remove(0, 3);
-    if (path.endsWith(QLatin1Char('/')) && !resolved.endsWith(QLatin1Char('/')))
+    if (rest.endsWith(QLatin1Char('/')) && !resolved.endsWith(QLatin1Char('/')))
         resolved += QLatin1Char('/');
     return resolved.isEmpty() ? QStringLiteral("/") : resolved;
 }
 
-// The path with backslash separators and without doubled separators, "." or
-// "..", the form Windows itself stores in a shell link.
-QString windowsForm(const QString &path)
+// A Windows-form path with "/" separators only, without the Win32 long-path
+// and device prefixes ("\\?\C:\...", "\\.\C:\..."), which only tell Windows
+// not to parse the rest, and with a drive path's rest resolved.
+QString normalized(const QString &path)
 {
-    QString slashed = path;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool unc = slashed.startsWith(QLatin1String("//"));
-    QString clean = QDir::cleanPath(slashed);
-    if (unc)
-        clean.prepend(QLatin1Char('/'));
-    return clean.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    static const QRegularExpression devicePrefix(QStringLiteral("^//[?.]/(?=[A-Za-z]:(/|$))"));
+    p.remove(devicePrefix);
+    if (DrivePrefix.match(p).hasMatch())
+        p = p.left(2) + resolvedBelowDrive(p.mid(2));
+    return p;
 }
 
 // The folder of a Windows-form file path; a drive's top folder keeps its
@@ -98,19 +100,11 @@ QString systemRoot()
 
 QString hostPath(const QString &path)
 {
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-
-    // The Win32 long-path and device prefixes ("\\?\C:\...", "\\.\C:\...")
-    // only tell Windows not to parse the rest; the rest is an ordinary path.
-    static const QRegularExpression devicePrefix(QStringLiteral("^//[?.]/(?=[A-Za-z]:(/|$))"));
-    p.remove(devicePrefix);
-
-    static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):(?=/|$)"));
-    const QRegularExpressionMatch m = drive.match(p);
-    if (m.hasMatch())
-        p = systemRoot() + QLatin1Char('/') + m.captured(1).toLower() + resolvedBelowDrive(p.mid(2));
-    return p;
+    const QString p = normalized(path);
+    const QRegularExpressionMatch drive = DrivePrefix.match(p);
+    if (!drive.hasMatch())
+        return p;
+    return systemRoot() + QLatin1Char('/') + drive.captured(1).toLower() + p.mid(2);
 }
 
 void prepareEnvironment()
@@ -134,7 +128,8 @@ void prepareEnvironment()
 
 bool createShortcut(const QString &linkPath, const QString &targetPath)
 {
-    const QString target = windowsForm(targetPath);
+    // Stored the way Windows stores it: backslashes, no "." or "..".
+    const QString target = normalized(targetPath).replace(QLatin1Char('/'), QLatin1Char('\\'));
 
     // Saved whole or not at all: a half-written link is worse than none.
     QSaveFile link(hostPath(linkPath));
