@@ -1,6 +1,7 @@
 #include "TestTree.h"
 
 #include "globalinclude.h"
+#include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "removal/DeleteDirectoryThread.h"
 #include "removal/UnInstall.h"
@@ -322,14 +323,14 @@ void TestUnInstall::noRecordedFolder()
             expected.remove(entry);
     }
     const auto driveD = snapshot(QStringLiteral("D:"));
-    const QByteArray registry = readFile(QStringLiteral("C:\\..\\registry.ini"));
+    const QByteArray registry = readFile(Platform::systemRoot() + QStringLiteral("/registry.ini"));
 
     QCOMPARE(runRemoval(), QList<bool>{ false });
 
     QVERIFY(!exists(UserData));
     QCOMPARE(snapshot(QStringLiteral("C:")), expected); // nothing logged either
     QCOMPARE(snapshot(QStringLiteral("D:")), driveD);
-    QCOMPARE(readFile(QStringLiteral("C:\\..\\registry.ini")), registry);
+    QCOMPARE(readFile(Platform::systemRoot() + QStringLiteral("/registry.ini")), registry);
     QVERIFY(anyLineContains(QStringLiteral("Can't find m_currentAppPath!")));
     QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
 }
@@ -454,7 +455,7 @@ void TestUnInstall::rootFolder()
     writeShortcuts();
     record(root + QStringLiteral("\\CorvaneLiteUninstall.exe"));
     const QString recorded = recordedUninstallString();
-    auto expected = snapshot(QStringLiteral("C:\\.."));
+    auto expected = snapshot(Platform::systemRoot());
     for (const QString &entry : expected.keys()) {
         if (entry.startsWith(QLatin1String("c/Users/tester/AppData/Roaming/CorvaneLite")))
             expected.remove(entry);
@@ -462,7 +463,7 @@ void TestUnInstall::rootFolder()
 
     QCOMPARE(runRemoval(), QList<bool>{ false });
 
-    QCOMPARE(snapshot(QStringLiteral("C:\\..")), expected);
+    QCOMPARE(snapshot(Platform::systemRoot()), expected);
     QCOMPARE(recordedUninstallString(), recorded);
     QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
 }
