@@ -10,8 +10,8 @@
 // an empty value name means the key's default value ("." and "Default" name
 // it too, as QSettings has it on Windows). Missing keys, and their parents,
 // are created on the first write. Key paths and value names compare without
-// regard to case and keep the case they were first written in. Value names
-// hold no slash or backslash.
+// regard to case and keep the case they were first written in. Names hold no
+// slash, and value names no backslash either.
 //
 // On Windows this is QSettings in NativeFormat on the key. Elsewhere every
 // key lives in one INI file in the system root, registry.ini, written through
