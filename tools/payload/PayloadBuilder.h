@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PayloadLayout.h"
+#include "ZipWriter.h"
+
+// Writes the two payload archives from the layout table: the full one that
+// the installer carries, and a small one with the same entries in the same
+// order for the tests.
+class PayloadBuilder
+{
+public:
+    PayloadBuilder(const PayloadLayout &layout, const QString &fontFolder);
+
+    // The sizes of the product's real archive, which the full one matches.
+    static constexpr qint64 FullUnpackedBytes = 182087173;
+    static constexpr qint64 FullPackedBytes = 99075721;
+
+    bool writeFull(const QString &fileName, QString *error) const;
+    bool writeSmall(const QString &fileName, QString *error) const;
+
+private:
+    bool fullContent(const PayloadEntry &entry, qint64 size, QByteArray *content, QString *error) const;
+    bool smallContent(const PayloadEntry &entry, QByteArray *content, int *unixMode, QString *error) const;
+    bool readFont(const QString &fontFile, QByteArray *content, QString *error) const;
+    bool fillRemainder(QVector<ZipMember> &members, int index, QString *error) const;
+
+    const PayloadLayout &m_layout;
+    QString m_fontFolder;
+    ZipWriter m_writer;
+};
