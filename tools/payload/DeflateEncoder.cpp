@@ -75,31 +75,27 @@ qint64 storedBytes(qint64 dataBytes)
 
 QByteArray DeflateEncoder::deflate(const QByteArray &data)
 {
-    z_stream zs = {};
-    deflateInit2(&zs, Level, Z_DEFLATED, RawWindowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))), Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    ::deflate(&zs, Z_FINISH);
-    out.truncate(int(zs.total_out));
-    deflateEnd(&zs);
-    return out;
+    return deflateBytes(data, data.size(), Z_FINISH);
 }
 
 // The head ends in a sync flush, which closes its last block and leaves the
 // stream on a byte boundary for the stored blocks that follow.
 QByteArray DeflateEncoder::deflateHead(const QByteArray &data, qint64 headBytes)
 {
+    return deflateBytes(data, headBytes, Z_SYNC_FLUSH);
+}
+
+QByteArray DeflateEncoder::deflateBytes(const QByteArray &data, qint64 bytes, int flush)
+{
     z_stream zs = {};
     deflateInit2(&zs, Level, Z_DEFLATED, RawWindowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(headBytes)) + 16), Qt::Uninitialized);
+    // deflateBound() leaves no room for the empty block of a sync flush.
+    QByteArray out(int(deflateBound(&zs, uLong(bytes)) + 16), Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(headBytes);
+    zs.avail_in = uInt(bytes);
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = uInt(out.size());
-    ::deflate(&zs, Z_SYNC_FLUSH);
+    ::deflate(&zs, flush);
     out.truncate(int(zs.total_out));
     deflateEnd(&zs);
     return out;

@@ -18,6 +18,7 @@ public:
 
 private:
     static QByteArray deflateHead(const QByteArray &data, qint64 headBytes);
+    static QByteArray deflateBytes(const QByteArray &data, qint64 bytes, int flush);
     static void appendStoredBlocks(QByteArray *stream, const char *data, qint64 bytes);
     static bool appendPaddingAndEnd(QByteArray *stream, qint64 paddingBytes);
 };
