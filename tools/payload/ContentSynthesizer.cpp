@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <QRandomGenerator>
-#include <QStringList>
 
 #include <array>
 #include <cstring>
