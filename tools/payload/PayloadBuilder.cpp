@@ -40,6 +40,11 @@ const char MainProgramStandIn[] =
         "for arg in \"$@\"; do line=\"$line $arg\"; done\n"
         "printf '%s\\n' \"$line\" >> \"$TAVIO_STANDIN_LOG\"\n";
 
+quint32 crcOf(const QByteArray &content)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())));
+}
+
 ZipMember member(const PayloadEntry &entry, const QByteArray &content, int unixMode = 0)
 {
     ZipMember m;
@@ -47,7 +52,7 @@ ZipMember member(const PayloadEntry &entry, const QByteArray &content, int unixM
     if (entry.isFolder())
         return m;
     m.deflated = DeflateEncoder::deflate(content);
-    m.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())));
+    m.crc = crcOf(content);
     m.size = quint32(content.size());
     m.unixMode = unixMode;
     return m;
@@ -109,7 +114,7 @@ bool PayloadBuilder::fillRemainder(QVector<ZipMember> &members, int index, QStri
         *error = QStringLiteral("the stream of %1 does not inflate to its content").arg(entry.path);
         return false;
     }
-    filler.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())));
+    filler.crc = crcOf(content);
     filler.size = quint32(content.size());
     return true;
 }
