@@ -1,0 +1,22 @@
+#include "notices/MsgTipRunning.h"
+
+#include "notices/NoticeWindow.h"
+#include "ui_MsgTipRunning.h"
+
+MsgTipRunning::MsgTipRunning(QWidget *parent)
+    : ShadowDialog(parent)
+    , ui(new Ui::MsgTipRunning)
+{
+    ui->setupUi(this);
+    makeNoticeWindow(this);
+}
+
+MsgTipRunning::~MsgTipRunning()
+{
+    delete ui;
+}
+
+void MsgTipRunning::on_pushButton_yes_clicked()
+{
+    close();
+}

@@ -1,0 +1,200 @@
+#include "options/OneStepInstall.h"
+
+#include "globalinclude.h"
+#include "log/Log.h"
+#include "notices/MsgTipInstalled.h"
+#include "platform/Platform.h"
+#include "removal/DeleteDirectory.h"
+#include "ui_OneStepInstall.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSharedMemory>
+
+namespace {
+
+const QString InstallButtonNormal = QStringLiteral("QPushButton{border-image: url(:/res/btn_install_normal.png);}");
+const QString InstallButtonAbnormal = QStringLiteral("QPushButton{border-image: url(:/res/btn_install_abnormal.png);}");
+
+const QString LicenceScrollBarStyle = QStringLiteral(
+    "QScrollBar:vertical{width:8px;background:transparent;padding-top:9px;padding-bottom:9px;}"
+    "QScrollBar::handle:vertical{width:8px;background:rgba(0,0,0,25%);border-radius:4px;min-height:20px;}"
+    "QScrollBar::handle:vertical:hover{width:8px;background:rgba(0,0,0,50%);border-radius:4px;min-height:20px;}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;width:0px;}"
+    "QScrollBar::add-line:vertical:hover,QScrollBar::sub-line:vertical:hover{height:0px;width:0px;}"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:rgba(0,0,0,10%);border-radius:4px;}");
+
+// The folder beside the common files folder: "C:\Program Files (x86)\Common
+// Files" gives "C:\Program Files (x86)\CorvaneLite", which a 32-bit process
+// on 64-bit Windows sees as the 32-bit program files folder.
+QString defaultFolder()
+{
+    const QString commonFiles = systemEnvironmentValue(QStringLiteral("CommonProgramFiles"));
+    return commonFiles.left(commonFiles.lastIndexOf(QLatin1Char('\\')) + 1) + Product::Name;
+}
+
+QString withBackslashes(QString path)
+{
+    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+QString withSlashes(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+} // namespace
+
+OneStepInstall::OneStepInstall(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::OneStepInstall)
+{
+    ui->setupUi(this);
+    // A window of its own until the main window's page stack adopts it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+
+    defaultInstallPath = defaultFolder();
+    msgTipInstalled = new MsgTipInstalled(this);
+
+    ui->checkBox->setChecked(true);
+    ui->pushButton->setEnabled(true);
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->textEdit->verticalScrollBar()->setStyleSheet(LicenceScrollBarStyle);
+    ui->textEdit->setReadOnly(true);
+    ui->label_version->setText(Product::Edition + Product::VersionType + Product::Version);
+
+    initInstallPath();
+    delWebCookie();
+}
+
+OneStepInstall::~OneStepInstall()
+{
+    delete msgTipInstalled;
+    delete ui;
+}
+
+void OneStepInstall::initInstallPath()
+{
+    const QString oldInstallPath = getOldInstallPath();
+    ui->lineEdit_path->setText(oldInstallPath.isEmpty() ? defaultInstallPath : oldInstallPath);
+}
+
+QString OneStepInstall::getOldInstallPath() const
+{
+    return ::getOldInstallPath();
+}
+
+QString OneStepInstall::chooseFolder()
+{
+    return QFileDialog::getExistingDirectory(this, tr("OpenDirectory"), Platform::hostPath(defaultInstallPath),
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+void OneStepInstall::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject this dialog, which only hides the page and leaves
+    // the main window empty; the main window decides what Escape does.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void OneStepInstall::on_pushButton_clicked()
+{
+    // The running product holds a segment under its name; one that cannot be
+    // created means it runs. Ours is released when this handler returns.
+    Platform::releaseStaleSharedMemory(Product::Name);
+    QSharedMemory probe(Product::Name);
+    if (!probe.create(1, QSharedMemory::ReadWrite)) {
+        emit tavioisRunning();
+        return;
+    }
+
+    const QString oldInstallPath = withBackslashes(getOldInstallPath());
+    const QString installPath = ui->lineEdit_path->text();
+    const QString comparablePath = withBackslashes(installPath);
+
+    // Windows drops a trailing space from a folder name, so the files would
+    // land somewhere other than the registered path.
+    if (comparablePath.isEmpty() || comparablePath.endsWith(QLatin1Char(' '))) {
+        emit corvaneInstallError();
+        return;
+    }
+
+    const QString oldProgram = oldInstallPath + QLatin1Char('\\') + Product::Program;
+    const bool installedElsewhere = !oldInstallPath.isEmpty()
+                                    && oldInstallPath.toLower() != comparablePath.toLower()
+                                    && QFile::exists(Platform::hostPath(oldProgram));
+    if (installedElsewhere) {
+        if (msgTipInstalled->exec() == 1)
+            emit startInstall(installPath, 1);
+        return;
+    }
+
+    emit startInstall(installPath, 0);
+}
+
+void OneStepInstall::on_pushButton_file_clicked()
+{
+    const QString chosen = chooseFolder();
+    if (chosen.isEmpty()) {
+        ui->lineEdit_path->setText(defaultInstallPath);
+        return;
+    }
+
+    QString path = chosen;
+    if (!path.contains(Product::Name))
+        path += path.endsWith(QLatin1Char('/')) ? Product::Name : QLatin1Char('/') + Product::Name;
+    ui->lineEdit_path->setText(path);
+}
+
+void OneStepInstall::on_checkBox_clicked(bool checked)
+{
+    ui->pushButton->setEnabled(checked);
+    ui->pushButton->setStyleSheet(checked ? InstallButtonNormal : InstallButtonAbnormal);
+}
+
+void OneStepInstall::on_toolButton_license_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+}
+
+void OneStepInstall::on_pushButton_close_clicked()
+{
+    emit closeUI();
+}
+
+void OneStepInstall::on_pushButton_close2_clicked()
+{
+    emit closeUI();
+}
+
+// Web data the product's embedded browser left behind would otherwise be
+// picked up by the newly installed version.
+void OneStepInstall::delWebCookie()
+{
+    const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
+    DEBUG_LINE << "============================";
+    // Without it the paths below would name folders at the root of the drive.
+    if (appData.isEmpty()) {
+        DEBUG_LINE << "APPDATA is not set, nothing to clean";
+        return;
+    }
+
+    const QString localData = withSlashes(appData + QStringLiteral("\\..\\Local\\CorvaneLite32"));
+    const QString browserConfig =
+        withSlashes(appData + QStringLiteral("\\Corvane") + QStringLiteral("\\plugin_config\\quenad-browser"));
+    DEBUG_LINE << "del cookie -->" << localData;
+    DEBUG_LINE << "del cookie -->" << browserConfig;
+
+    DEBUG_LINE << DeleteDirectory(localData, true);
+    DEBUG_LINE << DeleteDirectory(browserConfig, true);
+
+    const QString guidance = appData + QStringLiteral("\\Corvane\\GuidanceLite");
+    DEBUG_LINE << guidance;
+    QFile::remove(Platform::hostPath(guidance));
+}
