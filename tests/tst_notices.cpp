@@ -1,0 +1,291 @@
+#include "app/ShadowDialog.h"
+#include "notices/MsgTipError.h"
+#include "notices/MsgTipInstalled.h"
+#include "notices/MsgTipRunning.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Alphas of the ten shadow outlines, from the panel's edge outward.
+constexpr int OutlineAlpha[10] = { 150, 100, 79, 63, 50, 38, 27, 17, 8, 0 };
+
+// The alpha a person sees at margin pixel p (0 = the widget's edge, 9 = next
+// to the panel). Each outline is a 1-pixel antialiased line centred on a
+// pixel edge, so it covers half of the pixel on either side of that edge:
+// pixel p gets outline 9 - p and then outline 10 - p painted over it.
+int expectedMarginAlpha(int p)
+{
+    double alpha = 0;
+    for (int outline : { 9 - p, 10 - p }) {
+        if (outline > 9)
+            continue;
+        const double source = OutlineAlpha[outline] / 255.0 / 2;
+        alpha = source + alpha * (1 - source);
+    }
+    return qRound(alpha * 255);
+}
+
+std::unique_ptr<QDialog> makeNotice(const QByteArray &name)
+{
+    if (name == "MsgTipInstalled")
+        return std::make_unique<MsgTipInstalled>();
+    if (name == "MsgTipRunning")
+        return std::make_unique<MsgTipRunning>();
+    return std::make_unique<MsgTipError>();
+}
+
+QString screenshotPath(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+} // namespace
+
+class TestNotices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shadowFrame_data();
+    void shadowFrame();
+    void noticeFrame_data();
+    void noticeFrame();
+    void windowKind_data();
+    void windowKind();
+    void installedResult_data();
+    void installedResult();
+    void yesCloses_data();
+    void yesCloses();
+    void runningTextWraps();
+    void errorTextOnOneLine();
+    void screenshots_data();
+    void screenshots();
+};
+
+void TestNotices::shadowFrame_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(120, 80);
+    QTest::newRow("notice size") << QSize(500, 300);
+}
+
+void TestNotices::shadowFrame()
+{
+    QFETCH(QSize, size);
+    ShadowDialog dialog;
+    dialog.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog.setAttribute(Qt::WA_TranslucentBackground);
+    dialog.resize(size);
+    const QImage image = dialog.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), size);
+
+    const int w = size.width();
+    const int h = size.height();
+    const int midX = w / 2;
+    const int midY = h / 2;
+
+    // Inside the panel's edge: opaque white.
+    for (const QPoint &inside : { QPoint(11, 11), QPoint(midX, midY), QPoint(w - 12, h - 12), QPoint(11, h - 12) })
+        QCOMPARE(image.pixel(inside), qRgba(255, 255, 255, 255));
+    // The panel's own edge pixel is opaque, darkened by half of the first outline.
+    QCOMPARE(qAlpha(image.pixel(10, midY)), 255);
+    QVERIFY(qRed(image.pixel(10, midY)) < 200);
+
+    // The margin on every side fades from the first outline's alpha to nothing.
+    for (int p = 0; p < 10; ++p) {
+        const int expected = expectedMarginAlpha(p);
+        const QRgb onSide[] = { image.pixel(p, midY), image.pixel(w - 1 - p, midY), image.pixel(midX, p),
+                                image.pixel(midX, h - 1 - p) };
+        for (QRgb pixel : onSide) {
+            QVERIFY2(qAbs(qAlpha(pixel) - expected) <= 2,
+                     qPrintable(QStringLiteral("pixel %1: alpha %2, expected %3").arg(p).arg(qAlpha(pixel)).arg(expected)));
+            QCOMPARE(qRed(pixel), 0); // black, never a tinted or white shadow
+        }
+    }
+
+    // The corners stay see-through.
+    for (const QPoint &corner : { QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) })
+        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+}
+
+void TestNotices::noticeFrame_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("groupBoxInset");
+    QTest::newRow("MsgTipInstalled") << QByteArray("MsgTipInstalled") << 1;
+    QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << 5;
+    QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << 5;
+}
+
+void TestNotices::noticeFrame()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, groupBoxInset);
+    const std::unique_ptr<QDialog> notice = makeNotice(name);
+    notice->show();
+    QVERIFY(QTest::qWaitForWindowExposed(notice.get()));
+
+    QCOMPARE(notice->size(), QSize(500, 300));
+    QCOMPARE(notice->findChild<QGroupBox *>("groupBox")->geometry(),
+             QRect(groupBoxInset, groupBoxInset, 500 - 2 * groupBoxInset, 300 - 2 * groupBoxInset));
+
+    const QImage image = notice->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.pixel(10, 10), qRgba(255, 255, 255, 255));
+    QCOMPARE(image.pixel(250, 40), qRgba(255, 255, 255, 255));
+    QCOMPARE(image.pixel(489, 289), qRgba(255, 255, 255, 255));
+
+    // Outside the white group box the outermost outlines show. A translucent
+    // window gets no system background, so the green of MsgTipInstalled's
+    // dialog style sheet is never painted: its 1-pixel edge stays clear too.
+    for (int p = 0; p < groupBoxInset; ++p)
+        QVERIFY(qAbs(qAlpha(image.pixel(p, 150)) - expectedMarginAlpha(p)) <= 2);
+    QCOMPARE(image.pixel(groupBoxInset, 150), qRgba(255, 255, 255, 255));
+    for (const QPoint &corner : { QPoint(0, 0), QPoint(499, 0), QPoint(0, 299), QPoint(499, 299) })
+        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+}
+
+void TestNotices::windowKind_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("MsgTipInstalled") << QByteArray("MsgTipInstalled") << QStringLiteral("安装错误提示");
+    QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << QStringLiteral("Tavio提示");
+    QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << QStringLiteral("Tavio提示");
+}
+
+void TestNotices::windowKind()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, title);
+    QWidget owner;
+    const std::unique_ptr<QDialog> notice = makeNotice(name);
+    notice->setParent(&owner, notice->windowFlags());
+
+    QVERIFY(notice->isWindow());
+    QVERIFY(notice->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(notice->windowModality(), Qt::WindowModal);
+    QVERIFY(notice->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(notice->isHidden());
+    QCOMPARE(notice->windowTitle(), title);
+    QCOMPARE(notice->minimumSize(), QSize(500, 300));
+    QCOMPARE(notice->maximumSize(), QSize(500, 300));
+    notice->setParent(nullptr);
+}
+
+void TestNotices::installedResult_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::newRow("立即卸载") << QStringLiteral("pushButton_uninstall") << 1;
+    QTest::newRow("关  闭") << QStringLiteral("pushButton_close") << 0;
+    QTest::newRow("Escape") << QString() << 0;
+}
+
+void TestNotices::installedResult()
+{
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    QWidget owner;
+    owner.show();
+    auto *notice = new MsgTipInstalled(&owner);
+
+    // Answered from inside exec()'s own event loop, as a person would.
+    QTimer::singleShot(0, notice, [&] {
+        QVERIFY(notice->isVisible());
+        if (button.isEmpty())
+            QTest::keyClick(notice, Qt::Key_Escape);
+        else
+            QTest::mouseClick(notice->findChild<QPushButton *>(button), Qt::LeftButton);
+    });
+    QCOMPARE(notice->exec(), result);
+    QVERIFY(notice->isHidden());
+
+    // The same notice answers again on the next run.
+    QTimer::singleShot(0, notice, [&] { QTest::mouseClick(notice->findChild<QPushButton *>("pushButton_uninstall"), Qt::LeftButton); });
+    QCOMPARE(notice->exec(), 1);
+}
+
+void TestNotices::yesCloses_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning");
+    QTest::newRow("MsgTipError") << QByteArray("MsgTipError");
+}
+
+void TestNotices::yesCloses()
+{
+    QFETCH(QByteArray, name);
+    const std::unique_ptr<QDialog> notice = makeNotice(name);
+    auto *yes = notice->findChild<QPushButton *>("pushButton_yes");
+    QCOMPARE(yes->text(), QStringLiteral("是"));
+
+    // show() returns at once; the notice stays until its button is pressed.
+    notice->show();
+    QVERIFY(notice->isVisible());
+    notice->show();
+    QVERIFY(notice->isVisible());
+    QTest::mouseClick(yes, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QCOMPARE(notice->result(), 0);
+}
+
+void TestNotices::runningTextWraps()
+{
+    MsgTipRunning notice;
+    notice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    auto *label = notice.findChild<QLabel *>("label");
+    QVERIFY(label->text().startsWith(QStringLiteral("Corvane程序正在运行中")));
+
+    const QFontMetrics metrics(label->font());
+    QVERIFY(label->width() >= 350);
+    QVERIFY(label->width() < metrics.horizontalAdvance(label->text()));
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+    QVERIFY2(textRect.height() >= 2 * metrics.height(), "the long message needs more than one line");
+    QVERIFY2(label->height() >= textRect.height(), "every wrapped line fits in the label");
+}
+
+void TestNotices::errorTextOnOneLine()
+{
+    MsgTipError notice;
+    notice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    auto *label = notice.findChild<QLabel *>("label");
+    QCOMPARE(label->text(), QStringLiteral("Corvane安装路径有误，请重新安装！"));
+    QVERIFY(!label->wordWrap());
+
+    const QFontMetrics metrics(label->font());
+    QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
+    QVERIFY(label->height() < 2 * metrics.height());
+}
+
+void TestNotices::screenshots_data()
+{
+    noticeFrame_data();
+}
+
+void TestNotices::screenshots()
+{
+    QFETCH(QByteArray, name);
+    const std::unique_ptr<QDialog> notice = makeNotice(name);
+    notice->show();
+    QVERIFY(QTest::qWaitForWindowExposed(notice.get()));
+
+    // The Chinese texts need a CJK face; without one they would show as boxes.
+    const auto *label = notice->findChild<QLabel *>("label");
+    QVERIFY(QFontMetrics(label->font()).inFontUcs4(U'安'));
+
+    const QImage image = notice->grab().toImage();
+    QVERIFY(image.save(screenshotPath(QString::fromLatin1(name))));
+}
+
+QTEST_MAIN(TestNotices)
+#include "tst_notices.moc"
