@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSharedMemory>
+#include <QTextFrame>
 
 namespace {
 
@@ -63,6 +64,7 @@ OneStepInstall::OneStepInstall(QWidget *parent)
     ui->stackedWidget->setCurrentIndex(0);
     ui->textEdit->verticalScrollBar()->setStyleSheet(LicenceScrollBarStyle);
     ui->textEdit->setReadOnly(true);
+    makeLicenceEndReachable();
     ui->label_version->setText(Product::Edition + Product::VersionType + Product::Version);
 
     initInstallPath();
@@ -73,6 +75,18 @@ OneStepInstall::~OneStepInstall()
 {
     delete msgTipInstalled;
     delete ui;
+}
+
+// The licence's text edit reaches below the bottom of the page, which cuts it
+// off; without room under the text its last lines could never be scrolled
+// into the part that is seen.
+void OneStepInstall::makeLicenceEndReachable()
+{
+    const int hiddenHeight = ui->textEdit->geometry().bottom() + 1 - ui->stackedWidget->height();
+    QTextFrame *root = ui->textEdit->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setBottomMargin(format.bottomMargin() + qMax(0, hiddenHeight));
+    root->setFrameFormat(format);
 }
 
 void OneStepInstall::initInstallPath()

@@ -53,6 +53,7 @@ private slots:
     void on_pushButton_close2_clicked();
 
 private:
+    void makeLicenceEndReachable();
     void delWebCookie();
 
     Ui::OneStepInstall *ui;

@@ -1,0 +1,618 @@
+#include "globalinclude.h"
+#include "notices/MsgTipInstalled.h"
+#include "options/OneStepInstall.h"
+#include "platform/Platform.h"
+#include "platform/RegistryKey.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString DefaultFolder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
+
+// The options page with its folder chooser answered by the test.
+class TestPage : public OneStepInstall
+{
+public:
+    using OneStepInstall::OneStepInstall;
+
+    QString folderAnswer; // empty: the user cancels
+
+protected:
+    QString chooseFolder() override { return folderAnswer; }
+};
+
+// Answers the already-installed notice whenever it is shown, from inside its
+// own event loop: with a button's object name, or with Escape when empty.
+class NoticeAnswerer : public QObject
+{
+public:
+    NoticeAnswerer(QDialog *notice, const QString &button)
+        : m_notice(notice)
+        , m_button(button)
+    {
+        notice->installEventFilter(this);
+    }
+
+    int timesShown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_notice && event->type() == QEvent::Show) {
+            ++timesShown;
+            QTimer::singleShot(0, this, [this] { answer(); });
+        }
+        return false;
+    }
+
+private:
+    void answer()
+    {
+        if (m_button.isEmpty())
+            QTest::keyClick(m_notice, Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_notice->findChild<QPushButton *>(m_button), Qt::LeftButton);
+    }
+
+    QDialog *m_notice;
+    QString m_button;
+};
+
+// What one press of the install button emitted.
+struct Emitted
+{
+    explicit Emitted(OneStepInstall *page)
+        : startInstall(page, &OneStepInstall::startInstall)
+        , tavioisRunning(page, &OneStepInstall::tavioisRunning)
+        , corvaneInstallError(page, &OneStepInstall::corvaneInstallError)
+        , closeUI(page, &OneStepInstall::closeUI)
+    {
+    }
+
+    int total() const
+    {
+        return startInstall.count() + tavioisRunning.count() + corvaneInstallError.count() + closeUI.count();
+    }
+
+    QSignalSpy startInstall;
+    QSignalSpy tavioisRunning;
+    QSignalSpy corvaneInstallError;
+    QSignalSpy closeUI;
+};
+
+template<typename T>
+T *child(QWidget *page, const char *name)
+{
+    T *widget = page->findChild<T *>(QLatin1String(name));
+    Q_ASSERT(widget);
+    return widget;
+}
+
+void setUninstallString(const QString &value)
+{
+    RegistryKey key(Product::UninstallKey);
+    if (value.isNull())
+        key.clear();
+    else
+        key.setValue(QStringLiteral("UninstallString"), value);
+    key.sync();
+}
+
+void writeFile(const QString &hostFile)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(hostFile).absolutePath()));
+    QFile file(hostFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+QString appDataHost()
+{
+    return QDir::cleanPath(Platform::hostPath(systemEnvironmentValue(QStringLiteral("APPDATA"))));
+}
+
+QString screenshotPath(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+} // namespace
+
+class TestOneStepInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void initialState();
+    void initInstallPath_data();
+    void initInstallPath();
+    void retryRefillsOnlyThePath();
+    void folderPicker_data();
+    void folderPicker();
+    void agreementBox();
+    void licenceLink();
+    void closeButtons_data();
+    void closeButtons();
+    void escapeKeepsThePage();
+
+    void runningProduct_data();
+    void runningProduct();
+    void pathRule_data();
+    void pathRule();
+    void earlierInstallation_data();
+    void earlierInstallation();
+
+    void cleanupAtConstruction();
+    void cleanupWithoutAppData();
+
+    void screenshots();
+
+private:
+    QTemporaryDir m_ipcFolder;
+};
+
+void TestOneStepInstall::initTestCase()
+{
+    // The probe key lives in the temporary folder; a private one keeps this
+    // test's "running product" away from other tests running at the same time.
+    QVERIFY(m_ipcFolder.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_ipcFolder.path()));
+    Platform::prepareEnvironment();
+}
+
+void TestOneStepInstall::init()
+{
+    qputenv("CommonProgramFiles", "C:\\Program Files (x86)\\Common Files");
+    setUninstallString(QString());
+    QDir(Platform::hostPath(QStringLiteral("D:\\"))).removeRecursively();
+}
+
+void TestOneStepInstall::initialState()
+{
+    TestPage page;
+    QCOMPARE(page.size(), QSize(760, 500));
+    QVERIFY(page.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(child<QCheckBox>(&page, "checkBox")->isChecked());
+    auto *install = child<QPushButton>(&page, "pushButton");
+    QVERIFY(install->isEnabled());
+    QVERIFY(install->styleSheet().contains(QStringLiteral("QPushButton:hover{border-image: url(:/res/btn_install_hover.png);}")));
+    QCOMPARE(child<QStackedWidget>(&page, "stackedWidget")->currentIndex(), 0);
+    QVERIFY(child<QTextEdit>(&page, "textEdit")->isReadOnly());
+    QCOMPARE(child<QLabel>(&page, "label_version")->text(), QStringLiteral("官方推流精简版Release_1.0.0"));
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_path")->text(), DefaultFolder);
+}
+
+void TestOneStepInstall::initInstallPath_data()
+{
+    QTest::addColumn<QByteArray>("commonProgramFiles");
+    QTest::addColumn<QString>("uninstallString");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("earlier folder, mixed separators")
+        << QByteArray("C:\\Program Files (x86)\\Common Files")
+        << QStringLiteral("D:/Apps/CorvaneLite\\CorvaneLiteUninstall.exe") << QStringLiteral("D:/Apps/CorvaneLite");
+    QTest::newRow("no backslash: used whole") << QByteArray("C:\\Program Files (x86)\\Common Files")
+                                              << QStringLiteral("D:/Apps/CorvaneLite") << QStringLiteral("D:/Apps/CorvaneLite");
+    QTest::newRow("no value: default folder")
+        << QByteArray("C:\\Program Files (x86)\\Common Files") << QString() << DefaultFolder;
+    QTest::newRow("64-bit common files") << QByteArray("C:\\Program Files\\Common Files") << QString()
+                                         << QStringLiteral("C:\\Program Files\\CorvaneLite");
+    QTest::newRow("no CommonProgramFiles") << QByteArray() << QString() << QStringLiteral("CorvaneLite");
+    QTest::newRow("CommonProgramFiles without backslash")
+        << QByteArray("Common Files") << QString() << QStringLiteral("CorvaneLite");
+}
+
+void TestOneStepInstall::initInstallPath()
+{
+    QFETCH(QByteArray, commonProgramFiles);
+    QFETCH(QString, uninstallString);
+    QFETCH(QString, field);
+
+    if (commonProgramFiles.isNull())
+        qunsetenv("CommonProgramFiles");
+    else
+        qputenv("CommonProgramFiles", commonProgramFiles);
+    setUninstallString(uninstallString);
+
+    TestPage page;
+    QCOMPARE(page.getOldInstallPath(), uninstallString.isNull() ? QString() : field);
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_path")->text(), field);
+}
+
+void TestOneStepInstall::retryRefillsOnlyThePath()
+{
+    TestPage page;
+    page.show();
+    auto *path = child<QLineEdit>(&page, "lineEdit_path");
+    QTest::mouseClick(child<QCheckBox>(&page, "checkBox"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_license"), Qt::LeftButton);
+    path->setText(QStringLiteral("E:\\Typed"));
+
+    setUninstallString(QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe"));
+    page.initInstallPath();
+    QCOMPARE(path->text(), QStringLiteral("D:\\Apps\\CorvaneLite"));
+
+    setUninstallString(QString());
+    page.initInstallPath();
+    QCOMPARE(path->text(), DefaultFolder);
+
+    QVERIFY(!child<QCheckBox>(&page, "checkBox")->isChecked());
+    QVERIFY(!child<QPushButton>(&page, "pushButton")->isEnabled());
+    QCOMPARE(child<QStackedWidget>(&page, "stackedWidget")->currentIndex(), 1);
+}
+
+void TestOneStepInstall::folderPicker_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("drive root") << QStringLiteral("D:/") << QStringLiteral("D:/CorvaneLite");
+    QTest::newRow("folder") << QStringLiteral("D:/Tools") << QStringLiteral("D:/Tools/CorvaneLite");
+    QTest::newRow("name inside") << QStringLiteral("D:/CorvaneLite2") << QStringLiteral("D:/CorvaneLite2");
+    QTest::newRow("other case") << QStringLiteral("D:/corvanelite") << QStringLiteral("D:/corvanelite/CorvaneLite");
+    QTest::newRow("cancel") << QString() << DefaultFolder;
+}
+
+void TestOneStepInstall::folderPicker()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, field);
+
+    // The field first shows an earlier installation's folder.
+    setUninstallString(QStringLiteral("E:\\Earlier\\CorvaneLite\\CorvaneLiteUninstall.exe"));
+    TestPage page;
+    page.show();
+    auto *path = child<QLineEdit>(&page, "lineEdit_path");
+    QCOMPARE(path->text(), QStringLiteral("E:\\Earlier\\CorvaneLite"));
+
+    page.folderAnswer = chosen;
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton_file"), Qt::LeftButton);
+    QCOMPARE(path->text(), field);
+}
+
+void TestOneStepInstall::agreementBox()
+{
+    TestPage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *box = child<QCheckBox>(&page, "checkBox");
+    auto *install = child<QPushButton>(&page, "pushButton");
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!box->isChecked());
+    QVERIFY(!install->isEnabled());
+    QCOMPARE(install->styleSheet(), QStringLiteral("QPushButton{border-image: url(:/res/btn_install_abnormal.png);}"));
+
+    // A disabled button ignores the press.
+    Emitted emitted(&page);
+    QTest::mouseClick(install, Qt::LeftButton);
+    QCOMPARE(emitted.total(), 0);
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QVERIFY(install->isEnabled());
+    QCOMPARE(install->styleSheet(), QStringLiteral("QPushButton{border-image: url(:/res/btn_install_normal.png);}"));
+}
+
+void TestOneStepInstall::licenceLink()
+{
+    TestPage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *stack = child<QStackedWidget>(&page, "stackedWidget");
+    auto *licence = child<QTextEdit>(&page, "textEdit");
+    auto *link = child<QToolButton>(&page, "toolButton_license");
+    QVERIFY(!licence->isVisible());
+
+    QTest::mouseClick(link, Qt::LeftButton);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_license"));
+    QVERIFY(licence->isVisible());
+    QVERIFY(licence->toPlainText().contains(QStringLiteral("许可")));
+    // The controls below the licence stay usable.
+    QVERIFY(child<QLineEdit>(&page, "lineEdit_path")->isVisible());
+    QVERIFY(child<QPushButton>(&page, "pushButton")->isVisible());
+
+    // The text edit reaches below the page's edge, where it is cut off; the
+    // end of the licence still scrolls into the part that is seen.
+    QScrollBar *bar = licence->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QTextCursor end(licence->document());
+    end.movePosition(QTextCursor::End);
+    const QPoint lastLine = licence->viewport()->mapTo(stack, licence->cursorRect(end).bottomLeft());
+    QVERIFY2(lastLine.y() < stack->height(), qPrintable(QString::number(lastLine.y())));
+}
+
+void TestOneStepInstall::closeButtons_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("showLicence");
+    QTest::newRow("banner") << QByteArray("pushButton_close") << false;
+    QTest::newRow("licence") << QByteArray("pushButton_close2") << true;
+}
+
+void TestOneStepInstall::closeButtons()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(bool, showLicence);
+    TestPage page;
+    page.show();
+    if (showLicence)
+        QTest::mouseClick(child<QToolButton>(&page, "toolButton_license"), Qt::LeftButton);
+
+    Emitted emitted(&page);
+    auto *close = child<QPushButton>(&page, button.constData());
+    QVERIFY(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(emitted.closeUI.count(), 1);
+    QCOMPARE(emitted.total(), 1);
+}
+
+void TestOneStepInstall::escapeKeepsThePage()
+{
+    // Inside a window's page stack, as the installer shows it.
+    QDialog window;
+    auto *stack = new QStackedWidget(&window);
+    auto *page = new TestPage(&window);
+    stack->addWidget(page);
+    stack->resize(page->size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *path = child<QLineEdit>(page, "lineEdit_path");
+    path->setFocus();
+    QTest::keyClick(path, Qt::Key_Escape);
+    QVERIFY2(page->isVisibleTo(&window), "the page must not hide itself");
+    QVERIFY2(window.isHidden(), "Escape is the window's to handle");
+}
+
+void TestOneStepInstall::runningProduct_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("product quits") << false;
+    QTest::newRow("product killed") << true;
+}
+
+void TestOneStepInstall::runningProduct()
+{
+    QFETCH(bool, killed);
+    QProcess product;
+    product.start(QCoreApplication::applicationDirPath() + QStringLiteral("/segmentholder"), { Product::Name });
+    QVERIFY(product.waitForReadyRead(10000));
+    QCOMPARE(product.readLine(), QByteArray("ready\n"));
+
+    TestPage page;
+    page.show();
+    NoticeAnswerer answerer(page.findChild<MsgTipInstalled *>(), QStringLiteral("pushButton_close"));
+    child<QLineEdit>(&page, "lineEdit_path")->clear();
+    auto *install = child<QPushButton>(&page, "pushButton");
+
+    Emitted whileRunning(&page);
+    QTest::mouseClick(install, Qt::LeftButton);
+    QCOMPARE(whileRunning.tavioisRunning.count(), 1);
+    QCOMPARE(whileRunning.total(), 1);
+
+    // Gone, by quitting or killed with its segment left behind: the next
+    // press goes on to the path check.
+    if (killed) {
+        ::kill(pid_t(product.processId()), SIGKILL);
+    } else {
+        product.closeWriteChannel();
+    }
+    QVERIFY(product.waitForFinished(10000));
+    Emitted afterwards(&page);
+    QTest::mouseClick(install, Qt::LeftButton);
+    QCOMPARE(afterwards.corvaneInstallError.count(), 1);
+    QCOMPARE(afterwards.total(), 1);
+    QCOMPARE(answerer.timesShown, 0);
+}
+
+void TestOneStepInstall::pathRule_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("trailing space") << QStringLiteral("C:\\Apps\\CorvaneLite ") << false;
+    QTest::newRow("only a space") << QStringLiteral(" ") << false;
+    QTest::newRow("trailing tab") << QStringLiteral("C:\\Apps\\CorvaneLite\t") << true;
+    QTest::newRow("leading space") << QStringLiteral(" C:\\Apps\\CorvaneLite") << true;
+    QTest::newRow("space inside, mixed separators") << QStringLiteral("C:/My Apps\\CorvaneLite") << true;
+}
+
+void TestOneStepInstall::pathRule()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, accepted);
+
+    TestPage page;
+    page.show();
+    NoticeAnswerer answerer(page.findChild<MsgTipInstalled *>(), QStringLiteral("pushButton_close"));
+    child<QLineEdit>(&page, "lineEdit_path")->setText(field);
+
+    Emitted emitted(&page);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    QCOMPARE(emitted.total(), 1);
+    if (accepted) {
+        QCOMPARE(emitted.startInstall.count(), 1);
+        QCOMPARE(emitted.startInstall.first(), QVariantList({ field, 0 }));
+    } else {
+        QCOMPARE(emitted.corvaneInstallError.count(), 1);
+    }
+    QCOMPARE(answerer.timesShown, 0);
+}
+
+void TestOneStepInstall::earlierInstallation_data()
+{
+    QTest::addColumn<QString>("earlierFolder"); // as registered; null: none
+    QTest::addColumn<bool>("programPresent");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("answer"); // button pressed on the notice; empty: Escape
+    QTest::addColumn<bool>("noticeShown");
+    QTest::addColumn<int>("needUnInstall"); // -1: no startInstall
+
+    const QString close = QStringLiteral("pushButton_close");
+    const QString uninstall = QStringLiteral("pushButton_uninstall");
+    QTest::newRow("none registered") << QString() << false << QStringLiteral("E:\\New\\CorvaneLite") << close << false << 0;
+    QTest::newRow("same folder, other case and separators") << QStringLiteral("D:/Apps/CorvaneLite") << true
+                                                           << QStringLiteral("d:\\apps\\corvanelite") << close << false << 0;
+    QTest::newRow("trailing backslash differs") << QStringLiteral("D:\\Apps\\CorvaneLite") << true
+                                                << QStringLiteral("D:\\Apps\\CorvaneLite\\") << close << true << -1;
+    QTest::newRow("earlier program missing") << QStringLiteral("D:/Apps/CorvaneLite") << false
+                                             << QStringLiteral("E:\\New\\CorvaneLite") << close << false << 0;
+    QTest::newRow("accepted") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")
+                              << uninstall << true << 1;
+    QTest::newRow("declined") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")
+                              << close << true << -1;
+    QTest::newRow("escaped") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")
+                             << QString() << true << -1;
+}
+
+void TestOneStepInstall::earlierInstallation()
+{
+    QFETCH(QString, earlierFolder);
+    QFETCH(bool, programPresent);
+    QFETCH(QString, field);
+    QFETCH(QString, answer);
+    QFETCH(bool, noticeShown);
+    QFETCH(int, needUnInstall);
+
+    if (!earlierFolder.isNull())
+        setUninstallString(earlierFolder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    if (programPresent)
+        writeFile(Platform::hostPath(earlierFolder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+
+    TestPage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *notice = page.findChild<MsgTipInstalled *>();
+    NoticeAnswerer answerer(notice, answer);
+    auto *path = child<QLineEdit>(&page, "lineEdit_path");
+    path->setText(field);
+
+    Emitted emitted(&page);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    QCOMPARE(answerer.timesShown, noticeShown ? 1 : 0);
+    QVERIFY(notice->isHidden());
+    if (needUnInstall < 0) {
+        QCOMPARE(emitted.total(), 0);
+        QCOMPARE(path->text(), field);
+        QVERIFY(page.isVisible());
+        QCOMPARE(child<QStackedWidget>(&page, "stackedWidget")->currentIndex(), 0);
+    } else {
+        QCOMPARE(emitted.total(), 1);
+        QCOMPARE(emitted.startInstall.count(), 1);
+        QCOMPARE(emitted.startInstall.first(), QVariantList({ field, needUnInstall }));
+    }
+}
+
+void TestOneStepInstall::cleanupAtConstruction()
+{
+    const QString appData = appDataHost();
+    const QString local = QDir::cleanPath(appData + QStringLiteral("/../Local"));
+    const QString pluginConfig = appData + QStringLiteral("/Corvane/plugin_config");
+    const QString log = appData + QStringLiteral("/TavioInstall.log");
+    QFile::remove(log);
+
+    writeFile(local + QStringLiteral("/CorvaneLite32/Cookies"));
+    writeFile(local + QStringLiteral("/CorvaneLite32/Cache/data_0"));
+    writeFile(local + QStringLiteral("/CorvaneLite32/Cache/locked"));
+    QFile::setPermissions(local + QStringLiteral("/CorvaneLite32/Cache/locked"), QFileDevice::ReadOwner);
+    writeFile(pluginConfig + QStringLiteral("/quenad-browser/Cookies"));
+    writeFile(pluginConfig + QStringLiteral("/quenad-browser/Local Storage/leveldb/000003.log"));
+    writeFile(appData + QStringLiteral("/Corvane/GuidanceLite"));
+    writeFile(appData + QStringLiteral("/Corvane/settings.ini"));
+
+    TestPage page;
+
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral("/CorvaneLite32")));
+    QVERIFY(!QFileInfo::exists(pluginConfig + QStringLiteral("/quenad-browser")));
+    QVERIFY(!QFileInfo::exists(appData + QStringLiteral("/Corvane/GuidanceLite")));
+    // Parents stay, even where the removed folder was their only entry.
+    QVERIFY(QFileInfo(local).isDir());
+    QVERIFY(QFileInfo(pluginConfig).isDir());
+    QVERIFY(QFileInfo::exists(appData + QStringLiteral("/Corvane/settings.ini")));
+    for (const QString &parent : { local, pluginConfig })
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // One log line per removed file, with the file's name and its result.
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList removed;
+    static const QRegularExpression line(QStringLiteral(" DeleteDirectory\\(\\):\\d+  (.+) , ret = (\\d)$"));
+    for (const QByteArray &bytes : logFile.readAll().split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(bytes));
+        if (match.hasMatch()) {
+            removed << match.captured(1);
+            QCOMPARE(match.captured(2), QStringLiteral("1"));
+        }
+    }
+    removed.sort();
+    QCOMPARE(removed, QStringList({ "000003.log", "Cookies", "Cookies", "data_0", "locked" }));
+}
+
+namespace {
+QStringList g_messages;
+void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
+}
+} // namespace
+
+void TestOneStepInstall::cleanupWithoutAppData()
+{
+    const QByteArray appData = qgetenv("APPDATA");
+    qunsetenv("APPDATA");
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    {
+        TestPage page;
+    }
+    qInstallMessageHandler(previous);
+    qputenv("APPDATA", appData);
+
+    QVERIFY(!g_messages.isEmpty());
+    for (const QString &message : qAsConst(g_messages))
+        QVERIFY2(!message.contains(QStringLiteral("del cookie")), qPrintable(message));
+}
+
+void TestOneStepInstall::screenshots()
+{
+    TestPage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // The Chinese texts need a CJK face; without one they would show as boxes.
+    QVERIFY(QFontMetrics(child<QLabel>(&page, "label_5")->font()).inFontUcs4(U'安'));
+
+    const QImage banner = page.grab().toImage();
+    QCOMPARE(banner.size(), QSize(760, 500));
+    QVERIFY(banner.save(screenshotPath(QStringLiteral("OneStepInstall-banner"))));
+
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_license"), Qt::LeftButton);
+    QVERIFY(page.grab().toImage().save(screenshotPath(QStringLiteral("OneStepInstall-licence"))));
+}
+
+QTEST_MAIN(TestOneStepInstall)
+#include "tst_onestepinstall.moc"
