@@ -1,3 +1,4 @@
+#include "Screenshot.h"
 #include "app/ShadowDialog.h"
 #include "notices/MsgTipError.h"
 #include "notices/MsgTipInstalled.h"
@@ -40,11 +41,6 @@ std::unique_ptr<QDialog> makeNotice(const QByteArray &name)
     if (name == "MsgTipRunning")
         return std::make_unique<MsgTipRunning>();
     return std::make_unique<MsgTipError>();
-}
-
-QString screenshotPath(const QString &name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 } // namespace
@@ -283,8 +279,7 @@ void TestNotices::screenshots()
     const auto *label = notice->findChild<QLabel *>("label");
     QVERIFY(QFontMetrics(label->font()).inFontUcs4(U'安'));
 
-    const QImage image = notice->grab().toImage();
-    QVERIFY(image.save(screenshotPath(QString::fromLatin1(name))));
+    QVERIFY(saveScreenshot(notice.get(), QString::fromLatin1(name)));
 }
 
 QTEST_MAIN(TestNotices)

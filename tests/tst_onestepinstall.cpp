@@ -1,3 +1,4 @@
+#include "Screenshot.h"
 #include "globalinclude.h"
 #include "notices/MsgTipInstalled.h"
 #include "options/OneStepInstall.h"
@@ -127,11 +128,6 @@ void writeFile(const QString &hostFile)
 QString appDataHost()
 {
     return QDir::cleanPath(Platform::hostPath(systemEnvironmentValue(QStringLiteral("APPDATA"))));
-}
-
-QString screenshotPath(const QString &name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 } // namespace
@@ -606,12 +602,10 @@ void TestOneStepInstall::screenshots()
     // The Chinese texts need a CJK face; without one they would show as boxes.
     QVERIFY(QFontMetrics(child<QLabel>(&page, "label_5")->font()).inFontUcs4(U'安'));
 
-    const QImage banner = page.grab().toImage();
-    QCOMPARE(banner.size(), QSize(760, 500));
-    QVERIFY(banner.save(screenshotPath(QStringLiteral("OneStepInstall-banner"))));
+    QVERIFY(saveScreenshot(&page, QStringLiteral("OneStepInstall-banner")));
 
     QTest::mouseClick(child<QToolButton>(&page, "toolButton_license"), Qt::LeftButton);
-    QVERIFY(page.grab().toImage().save(screenshotPath(QStringLiteral("OneStepInstall-licence"))));
+    QVERIFY(saveScreenshot(&page, QStringLiteral("OneStepInstall-licence")));
 }
 
 QTEST_MAIN(TestOneStepInstall)
