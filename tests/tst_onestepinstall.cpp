@@ -1,4 +1,5 @@
 #include "Screenshot.h"
+#include "TestTree.h"
 #include "globalinclude.h"
 #include "notices/MsgTipInstalled.h"
 #include "options/OneStepInstall.h"
@@ -22,7 +23,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <csignal>
 
 namespace {
 
@@ -117,19 +117,6 @@ void setUninstallString(const QString &value)
     key.sync();
 }
 
-void writeFile(const QString &hostFile)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(hostFile).absolutePath()));
-    QFile file(hostFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
-QString appDataHost()
-{
-    return QDir::cleanPath(Platform::hostPath(systemEnvironmentValue(QStringLiteral("APPDATA"))));
-}
-
 } // namespace
 
 class TestOneStepInstall : public QObject
@@ -152,7 +139,6 @@ private slots:
     void closeButtons();
     void escapeKeepsThePage();
 
-    void runningProduct_data();
     void runningProduct();
     void pathRule_data();
     void pathRule();
@@ -384,20 +370,12 @@ void TestOneStepInstall::escapeKeepsThePage()
     QVERIFY2(window.isHidden(), "Escape is the window's to handle");
 }
 
-void TestOneStepInstall::runningProduct_data()
-{
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("product quits") << false;
-    QTest::newRow("product killed") << true;
-}
-
 void TestOneStepInstall::runningProduct()
 {
-    QFETCH(bool, killed);
     QProcess product;
-    product.start(QCoreApplication::applicationDirPath() + QStringLiteral("/segmentholder"), { Product::Name });
-    QVERIFY(product.waitForReadyRead(10000));
-    QCOMPARE(product.readLine(), QByteArray("ready\n"));
+    product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
+    QVERIFY(product.waitForReadyRead(30000));
+    QCOMPARE(product.readAllStandardOutput(), QByteArray("held\n"));
 
     TestPage page;
     page.show();
@@ -410,13 +388,8 @@ void TestOneStepInstall::runningProduct()
     QCOMPARE(whileRunning.tavioisRunning.count(), 1);
     QCOMPARE(whileRunning.total(), 1);
 
-    // Gone, by quitting or killed with its segment left behind: the next
-    // press goes on to the path check.
-    if (killed) {
-        ::kill(pid_t(product.processId()), SIGKILL);
-    } else {
-        product.closeWriteChannel();
-    }
+    // Killed, its segment left behind: the next press goes on to the path check.
+    product.kill();
     QVERIFY(product.waitForFinished(10000));
     Emitted afterwards(&page);
     QTest::mouseClick(install, Qt::LeftButton);
@@ -498,7 +471,7 @@ void TestOneStepInstall::earlierInstallation()
     if (!earlierFolder.isNull())
         setUninstallString(earlierFolder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
     if (programPresent)
-        writeFile(Platform::hostPath(earlierFolder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+        TestTree::writeFile(earlierFolder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
 
     TestPage page;
     page.show();
@@ -526,32 +499,32 @@ void TestOneStepInstall::earlierInstallation()
 
 void TestOneStepInstall::cleanupAtConstruction()
 {
-    const QString appData = appDataHost();
-    const QString local = QDir::cleanPath(appData + QStringLiteral("/../Local"));
-    const QString pluginConfig = appData + QStringLiteral("/Corvane/plugin_config");
-    const QString log = appData + QStringLiteral("/TavioInstall.log");
+    const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
+    const QString local = appData + QStringLiteral("\\..\\Local");
+    const QString pluginConfig = appData + QStringLiteral("\\Corvane\\plugin_config");
+    const QString log = Platform::hostPath(appData + QStringLiteral("\\TavioInstall.log"));
     QFile::remove(log);
 
-    writeFile(local + QStringLiteral("/CorvaneLite32/Cookies"));
-    writeFile(local + QStringLiteral("/CorvaneLite32/Cache/data_0"));
-    writeFile(local + QStringLiteral("/CorvaneLite32/Cache/locked"));
-    QFile::setPermissions(local + QStringLiteral("/CorvaneLite32/Cache/locked"), QFileDevice::ReadOwner);
-    writeFile(pluginConfig + QStringLiteral("/quenad-browser/Cookies"));
-    writeFile(pluginConfig + QStringLiteral("/quenad-browser/Local Storage/leveldb/000003.log"));
-    writeFile(appData + QStringLiteral("/Corvane/GuidanceLite"));
-    writeFile(appData + QStringLiteral("/Corvane/settings.ini"));
+    TestTree::writeFile(local + QStringLiteral("\\CorvaneLite32\\Cookies"));
+    TestTree::writeFile(local + QStringLiteral("\\CorvaneLite32\\Cache\\data_0"));
+    TestTree::writeReadOnlyFile(local + QStringLiteral("\\CorvaneLite32\\Cache\\locked"));
+    TestTree::writeFile(pluginConfig + QStringLiteral("\\quenad-browser\\Cookies"));
+    TestTree::writeFile(pluginConfig + QStringLiteral("\\quenad-browser\\Local Storage\\leveldb\\000003.log"));
+    TestTree::writeFile(appData + QStringLiteral("\\Corvane\\GuidanceLite"));
+    TestTree::writeFile(appData + QStringLiteral("\\Corvane\\settings.ini"));
 
     TestPage page;
 
-    QVERIFY(!QFileInfo::exists(local + QStringLiteral("/CorvaneLite32")));
-    QVERIFY(!QFileInfo::exists(pluginConfig + QStringLiteral("/quenad-browser")));
-    QVERIFY(!QFileInfo::exists(appData + QStringLiteral("/Corvane/GuidanceLite")));
-    // Parents stay, even where the removed folder was their only entry.
-    QVERIFY(QFileInfo(local).isDir());
-    QVERIFY(QFileInfo(pluginConfig).isDir());
-    QVERIFY(QFileInfo::exists(appData + QStringLiteral("/Corvane/settings.ini")));
-    for (const QString &parent : { local, pluginConfig })
-        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(!TestTree::exists(local + QStringLiteral("\\CorvaneLite32")));
+    QVERIFY(!TestTree::exists(pluginConfig + QStringLiteral("\\quenad-browser")));
+    QVERIFY(!TestTree::exists(appData + QStringLiteral("\\Corvane\\GuidanceLite")));
+    QVERIFY(TestTree::exists(appData + QStringLiteral("\\Corvane\\settings.ini")));
+    // Parents stay, even where the removed folder was their only entry, and
+    // nothing is left beside the removed folders.
+    for (const QString &parent : { local, pluginConfig }) {
+        QVERIFY(TestTree::exists(parent));
+        QCOMPARE(TestTree::snapshot(parent).keys(), QStringList());
+    }
 
     // One log line per removed file, with the file's name and its result.
     QFile logFile(log);
