@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -115,6 +116,28 @@ void setUninstallString(const QString &value)
     else
         key.setValue(QStringLiteral("UninstallString"), value);
     key.sync();
+}
+
+// Whether the widget shows the image stretched over it, on the page's white.
+bool showsImage(QWidget *widget, const QString &imagePath)
+{
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(shown.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(expected.rect(), QImage(imagePath));
+    painter.end();
+
+    qint64 difference = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        }
+    }
+    return difference <= qint64(shown.width()) * shown.height(); // a third of a level per channel on average
 }
 
 } // namespace
@@ -285,6 +308,7 @@ void TestOneStepInstall::agreementBox()
     QVERIFY(!box->isChecked());
     QVERIFY(!install->isEnabled());
     QCOMPARE(install->styleSheet(), QStringLiteral("QPushButton{border-image: url(:/res/btn_install_abnormal.png);}"));
+    QVERIFY(showsImage(install, QStringLiteral(":/res/btn_install_abnormal.png")));
 
     // A disabled button ignores the press.
     Emitted emitted(&page);
@@ -295,6 +319,8 @@ void TestOneStepInstall::agreementBox()
     QVERIFY(box->isChecked());
     QVERIFY(install->isEnabled());
     QCOMPARE(install->styleSheet(), QStringLiteral("QPushButton{border-image: url(:/res/btn_install_normal.png);}"));
+    QVERIFY(showsImage(install, QStringLiteral(":/res/btn_install_normal.png")));
+    QVERIFY(!showsImage(install, QStringLiteral(":/res/btn_install_abnormal.png")));
 }
 
 void TestOneStepInstall::licenceLink()
