@@ -1,0 +1,196 @@
+#include "extract/TavioJlCompress.h"
+
+#include "log/Log.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+
+namespace {
+
+// The upper half of an entry's external attributes is a Unix mode only when
+// the entry was made on Unix ("version made by" host 3). QuaZIP's
+// getPermissions() and isSymbolicLink() read those bits whatever the host, so
+// a Windows entry with stray bits there would otherwise get a mode.
+bool madeOnUnix(const QuaZipFileInfo64 &info)
+{
+    return (info.versionCreated >> 8) == 3;
+}
+
+QFile::Permissions unixPermissions(const QuaZipFileInfo64 &info)
+{
+    return madeOnUnix(info) ? info.getPermissions() : QFile::Permissions();
+}
+
+bool isSymbolicLink(const QuaZipFileInfo64 &info)
+{
+    return madeOnUnix(info) && info.isSymbolicLink();
+}
+
+// The files a running product holds open. Failing to replace them is not
+// worth failing the installation over: the product keeps its own copy.
+// The name must not start the destination, so a bare "vcruntime140.dll"
+// without a folder is not excused.
+bool isToleratedInUse(const QString &destination)
+{
+    return destination.indexOf(QLatin1String("CVNCam.dll")) > 0
+           || destination.indexOf(QLatin1String("vcruntime140.dll")) > 0;
+}
+
+} // namespace
+
+namespace Tavio {
+
+QStringList JlCompress::extractArchive(const QString &archivePath, const QString &targetFolder)
+{
+    QuaZip archive(Platform::hostPath(archivePath));
+    archive.setFileNameCodec("UTF-8");
+    return extractArchive(archive, targetFolder);
+}
+
+QStringList JlCompress::extractArchive(QuaZip &archive, const QString &targetFolder)
+{
+    if (!archive.open(QuaZip::mdUnzip))
+        return {};
+
+    const QDir target(Platform::hostPath(targetFolder));
+    QStringList written;
+    bool complete = archive.goToFirstFile();
+    for (bool more = complete; more; more = archive.goToNextFile()) {
+        const QString name = archive.getCurrentFileName();
+        if (!isSafeEntryName(name)) {
+            DEBUG_LINE << "refused entry name" << name;
+            complete = false;
+            break;
+        }
+        const QString destination = target.absoluteFilePath(name);
+        if (!extractFile(&archive, QString(), destination)) {
+            complete = false;
+            break;
+        }
+        written.append(destination);
+    }
+    // goToNextFile() also ends the walk on a damaged central directory; only
+    // the error code tells that from the last entry.
+    complete = complete && archive.getZipError() == UNZ_OK;
+
+    archive.close();
+    if (!complete || archive.getZipError() != UNZ_OK) {
+        removeFiles(written);
+        return {};
+    }
+    return written;
+}
+
+bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QString &destination)
+{
+    DEBUG_LINE << "~~~~~~~~~~~" << entryName << destination;
+
+    if (!archive || archive->getMode() != QuaZip::mdUnzip)
+        return false;
+    if (!entryName.isEmpty() && !archive->setCurrentFile(entryName))
+        return false;
+
+    QuaZipFile entry(archive);
+    if (!entry.open(QIODevice::ReadOnly) || entry.getZipError() != UNZ_OK)
+        return false;
+
+    // Read before anything is created, so that a link entry leaves no trace.
+    QuaZipFileInfo64 info;
+    if (!archive->getCurrentFileInfo(&info) || isSymbolicLink(info))
+        return false;
+    const QFile::Permissions permissions = unixPermissions(info);
+
+    const QString path = Platform::hostPath(destination);
+    const bool isFolder = path.endsWith(QLatin1Char('/'));
+    if (!QDir().mkpath(isFolder ? path : QFileInfo(path).absolutePath()))
+        return false;
+
+    if (isFolder && QFileInfo(path).isDir()) {
+        if (permissions)
+            QFile::setPermissions(path, permissions);
+        return true;
+    }
+
+    QFile file(path);
+    // Adds owner-write to what the file has (on Windows: clears read-only),
+    // so that a read-only file from an earlier installation can be replaced.
+    if (file.exists())
+        file.setPermissions(file.permissions() | QFile::WriteOwner);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (!isToleratedInUse(destination))
+            return false;
+        DEBUG_LINE << destination << " no return false";
+        return true;
+    }
+
+    if (!copyStream(entry, file) || entry.getZipError() != UNZ_OK) {
+        file.close();
+        removeFiles({ destination });
+        return false;
+    }
+    file.close();
+    entry.close();
+    // Closing the entry is what compares its checksum.
+    if (entry.getZipError() != UNZ_OK) {
+        removeFiles({ destination });
+        return false;
+    }
+
+    if (permissions)
+        file.setPermissions(permissions);
+    return true;
+}
+
+bool JlCompress::copyStream(QIODevice &source, QIODevice &destination)
+{
+    QByteArray buffer(BufferSize, Qt::Uninitialized);
+    while (!source.atEnd()) {
+        const qint64 count = source.read(buffer.data(), buffer.size());
+        if (count <= 0)
+            return false;
+        if (destination.write(buffer.constData(), count) != count)
+            return false;
+    }
+    return true;
+}
+
+bool JlCompress::removeFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!QFile::remove(Platform::hostPath(path)))
+            return false;
+    }
+    return true;
+}
+
+// An entry may only name something inside the target folder. Windows reads
+// both "/" and "\" as separators, takes "X:" for a drive and a leading
+// separator for the root, so all of them are refused whichever system the
+// archive was made on. Windows also trims trailing dots and spaces from a
+// name, which could turn ". ." or "..." into a step up: a segment made of
+// nothing but dots and spaces is refused unless it is a lone ".".
+bool JlCompress::isSafeEntryName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false;
+
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    static const QRegularExpression onlyDotsAndSpaces(QStringLiteral("^[. ]+$"));
+    const QStringList segments = name.split(separators);
+    for (const QString &segment : segments) {
+        if (segment != QLatin1String(".") && onlyDotsAndSpaces.match(segment).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+} // namespace Tavio

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QStringList>
+
+class QIODevice;
+class QuaZip;
+
+namespace Tavio {
+
+// Writes the embedded payload archive into the installation folder.
+//
+// QuaZIP ships a class of the same name in the global namespace; this one
+// lives in Tavio:: and its header has its own name, so neither the compiler
+// nor the linker can take one for the other.
+//
+// Entry names are always read as UTF-8. A destination file is made writable
+// before it is overwritten. The two files a running product keeps open
+// ("vcruntime140.dll" and "CVNCam.dll") count as written when they cannot be
+// opened, so a running product only fails the installation when it holds
+// something else. Entries that would land outside the target folder and
+// entries recorded as symbolic links fail the extraction; no link is ever
+// created.
+//
+// Every path may be given in Windows form; it goes through the platform layer.
+class JlCompress
+{
+public:
+    // Extracts every entry of the archive file into targetFolder, in archive
+    // order. Returns the destination paths written, folders included (with
+    // their trailing "/"); empty after any failure.
+    static QStringList extractArchive(const QString &archivePath, const QString &targetFolder);
+
+    // The same for an archive object not yet opened; its file-name codec is
+    // left as the caller set it. The archive is closed on return.
+    static QStringList extractArchive(QuaZip &archive, const QString &targetFolder);
+
+    // Writes one entry of an archive open for reading to destination: the
+    // entry named entryName, or the current entry when entryName is empty.
+    // A destination ending in "/" is a folder. True when written or tolerated.
+    static bool extractFile(QuaZip *archive, const QString &entryName, const QString &destination);
+
+    // Copies source into destination until the source reports its end.
+    // True when every byte was read and written.
+    static bool copyStream(QIODevice &source, QIODevice &destination);
+
+    // Deletes each path as a file, in order, stopping at the first one that
+    // cannot be deleted. True when every path was deleted.
+    static bool removeFiles(const QStringList &paths);
+
+    // Size of the buffer that moves an entry's data from the archive to its
+    // file: large enough that inflating, checksumming and writing each run
+    // in long stretches, small enough to stay in the second-level cache.
+    static constexpr int BufferSize = 256 * 1024;
+
+private:
+    static bool isSafeEntryName(const QString &name);
+};
+
+} // namespace Tavio

@@ -1,0 +1,424 @@
+#include "extract/TavioJlCompress.h"
+#include "platform/Platform.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr uint HostWindows = 0;
+constexpr uint HostUnix = 3;
+constexpr quint32 WindowsDirectory = 0x10;
+constexpr quint32 WindowsArchive = 0x20;
+
+// One entry of an archive built by a test.
+struct Entry
+{
+    QString name;
+    QByteArray data;
+    uint host = HostWindows;
+    quint32 unixMode = 0;       // goes to the upper half of the external attributes
+    bool stored = false;
+};
+
+QByteArray zipOf(const QList<Entry> &entries, bool utf8Flag = true)
+{
+    QBuffer buffer;
+    {
+        QuaZip zip(&buffer);
+        zip.setFileNameCodec("UTF-8");
+        zip.setUtf8Enabled(utf8Flag);
+        if (!zip.open(QuaZip::mdCreate))
+            return {};
+        for (const Entry &e : entries) {
+            zip.setOsCode(e.host);
+            QuaZipNewInfo info(e.name);
+            const quint32 dosAttr = e.name.endsWith('/') ? WindowsDirectory : WindowsArchive;
+            info.externalAttr = (e.unixMode << 16) | (e.host == HostWindows ? dosAttr : 0);
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, e.stored ? 0 : Z_DEFLATED))
+                return {};
+            file.write(e.data);
+            file.close();
+        }
+        zip.close();
+    }
+    return buffer.data();
+}
+
+// Every path under root, relative, folders with a trailing "/".
+QStringList treeOf(const QString &root)
+{
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        paths << QDir(root).relativeFilePath(path) + (it.fileInfo().isDir() ? "/" : "");
+    }
+    paths.sort();
+    return paths;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+// Compresses well and spans several buffers, so that a fault in moving data
+// between buffers shows in the contents.
+QByteArray largeContents()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+        text += "line " + QByteArray::number(i) + " of a library that deflates well\n";
+    return randomBytes(700 * 1024) + text + randomBytes(333);
+}
+
+constexpr QFile::Permissions ModeMask = QFile::Permissions(0x7077);
+
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & ModeMask;
+}
+
+// What a new file gets from the system without any mode of its own.
+QFile::Permissions defaultFileMode(const QString &folder)
+{
+    const QString probe = folder + "/.probe";
+    writeFile(probe, "x");
+    const QFile::Permissions mode = modeOf(probe);
+    QFile::remove(probe);
+    return mode;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Entry>)
+
+class TestExtraction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void contentsNamesAndOrder();
+    void namesAreUtf8WithoutTheFlag();
+    void reextractionReplacesReadOnlyFiles();
+    void unwritableDestination_data();
+    void unwritableDestination();
+    void bareToleratedNameFails();
+    void rollBackStopsAtFirstFolder();
+    void permissions_data();
+    void permissions();
+    void hostileArchive_data();
+    void hostileArchive();
+    void windowsFormTarget();
+
+private:
+    QString archiveFile(const QByteArray &bytes) const;
+
+    QTemporaryDir m_root;
+    QString m_work;
+    QString m_target;
+    int m_runs = 0;
+};
+
+void TestExtraction::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+}
+
+void TestExtraction::init()
+{
+    // The target sits two levels down in a folder of its own, so an entry
+    // that climbs out of it lands somewhere this test watches.
+    m_work = m_root.filePath(QString::number(++m_runs));
+    m_target = m_work + "/outer/target";
+}
+
+QString TestExtraction::archiveFile(const QByteArray &bytes) const
+{
+    const QString path = m_work + "/archive.zip";
+    return writeFile(path, bytes) ? path : QString();
+}
+
+void TestExtraction::contentsNamesAndOrder()
+{
+    const QByteArray large = largeContents();
+    const QList<Entry> entries = {
+        { "bin/", {} },
+        { "bin/32bit/", {} },
+        { "bin/32bit/app.exe", large },
+        { "empty/", {} },
+        { "empty/nested empty/", {} },
+        { "data/Corvane/sceneDefult/默认场景.json", "{\"scene\": 1}" },
+        { "no/folder/entries/file.txt", "parents made on the way" },
+        { "zero.bin", {} },
+        { "stored.bin", randomBytes(5000), HostWindows, 0, true },
+    };
+    const QStringList written = Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target);
+
+    QStringList expected;
+    for (const Entry &e : entries)
+        expected << m_target + '/' + e.name;
+    QCOMPARE(written, expected);
+
+    for (const Entry &e : entries) {
+        const QString path = m_target + '/' + e.name;
+        if (e.name.endsWith('/'))
+            QVERIFY2(QFileInfo(path).isDir(), qPrintable(e.name));
+        else
+            QVERIFY2(contentsOf(path) == e.data, qPrintable(e.name));
+    }
+}
+
+void TestExtraction::namesAreUtf8WithoutTheFlag()
+{
+    const QString name = "fonts/思源黑体.ttf";
+    const QString path = archiveFile(zipOf({ { name, "font" } }, false));
+
+    QCOMPARE(Tavio::JlCompress::extractArchive(path, m_target), QStringList{ m_target + '/' + name });
+    QCOMPARE(contentsOf(m_target + '/' + name), QByteArray("font"));
+}
+
+void TestExtraction::reextractionReplacesReadOnlyFiles()
+{
+    const QList<Entry> entries = {
+        { "bin/", {} },
+        { "bin/a.dll", "new a" },
+        { "bin/b.dll", "new b" },
+    };
+    const QString archive = archiveFile(zipOf(entries));
+    QVERIFY(!Tavio::JlCompress::extractArchive(archive, m_target).isEmpty());
+
+    const QString a = m_target + "/bin/a.dll";
+    QVERIFY(writeFile(a, "old a, longer than the new one"));
+    QVERIFY(QFile::setPermissions(a, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(writeFile(m_target + "/bin/b.dll", "old b"));
+    QVERIFY(writeFile(m_target + "/bin/user.cfg", "kept"));
+
+    QCOMPARE(Tavio::JlCompress::extractArchive(archive, m_target).size(), 3);
+
+    QCOMPARE(contentsOf(a), QByteArray("new a"));
+    QCOMPARE(contentsOf(m_target + "/bin/b.dll"), QByteArray("new b"));
+    QCOMPARE(contentsOf(m_target + "/bin/user.cfg"), QByteArray("kept"));
+    // Made writable for its owner, and still readable by everyone.
+    QCOMPARE(modeOf(a), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+void TestExtraction::unwritableDestination_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<bool>("tolerated");
+
+    QTest::newRow("runtime library in use") << "bin/32bit/vcruntime140.dll" << true;
+    QTest::newRow("virtual camera in use") << "bin/32bit/CVNCam.dll" << true;
+    QTest::newRow("any other file") << "bin/32bit/obs.dll" << false;
+    QTest::newRow("other case") << "bin/32bit/VCRUNTIME140.dll" << false;
+}
+
+// A folder standing where a file should go cannot be opened for writing,
+// whoever runs the test, just like a file a running process holds.
+void TestExtraction::unwritableDestination()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, tolerated);
+
+    const QList<Entry> entries = {
+        { "bin/", {} },
+        { "bin/first.txt", "first" },
+        { "bin/32bit/", {} },
+        { "bin/32bit/vcruntime140.dll", "runtime" },
+        { "bin/32bit/CVNCam.dll", "camera" },
+        { "bin/32bit/obs.dll", "core" },
+        { "bin/32bit/VCRUNTIME140.dll", "runtime in capitals" },
+        { "bin/last.txt", "last" },
+    };
+    QVERIFY(QDir().mkpath(m_target + '/' + blocked + "/in use"));
+
+    QStringList debugLines;
+    static QStringList *sink;
+    sink = &debugLines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
+        *sink << msg;
+    });
+    const QStringList written = Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target);
+    qInstallMessageHandler(previous);
+
+    QVERIFY(QFileInfo::exists(m_target + '/' + blocked + "/in use"));
+    QCOMPARE(contentsOf(m_target + "/bin/first.txt"), QByteArray("first"));
+    QCOMPARE(contentsOf(m_target + "/bin/32bit/vcruntime140.dll").isEmpty(), blocked.endsWith("/vcruntime140.dll"));
+    if (tolerated) {
+        QCOMPARE(written.size(), entries.size());
+        QVERIFY(written.contains(m_target + '/' + blocked));
+        QCOMPARE(contentsOf(m_target + "/bin/last.txt"), QByteArray("last"));
+        const QString excuse = QString("\"%1\"  no return false").arg(m_target + '/' + blocked);
+        QVERIFY2(std::any_of(debugLines.cbegin(), debugLines.cend(), [&](const QString &line) { return line.endsWith(excuse); }),
+                 qPrintable(debugLines.join('\n')));
+    } else {
+        QCOMPARE(written, QStringList());
+        QVERIFY(!QFileInfo::exists(m_target + "/bin/last.txt"));
+    }
+}
+
+void TestExtraction::bareToleratedNameFails()
+{
+    QuaZip zip(archiveFile(zipOf({ { "vcruntime140.dll", "runtime" } })));
+    QVERIFY(zip.open(QuaZip::mdUnzip));
+    QVERIFY(zip.goToFirstFile());
+
+    QVERIFY(QDir().mkpath(m_target + "/vcruntime140.dll"));
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_target));
+    const bool bare = Tavio::JlCompress::extractFile(&zip, QString(), "vcruntime140.dll");
+    const bool inFolder = Tavio::JlCompress::extractFile(&zip, "vcruntime140.dll", "./vcruntime140.dll");
+    QDir::setCurrent(cwd);
+
+    QVERIFY(!bare);
+    QVERIFY(inFolder);
+}
+
+void TestExtraction::rollBackStopsAtFirstFolder()
+{
+    const QList<Entry> entries = {
+        { "a.txt", "a" },
+        { "b.txt", "b" },
+        { "folder/", {} },
+        { "c.txt", "c" },
+        { "blocked.txt", "x" },
+    };
+    QVERIFY(QDir().mkpath(m_target + "/blocked.txt"));
+
+    QCOMPARE(Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target), QStringList());
+    QCOMPARE(treeOf(m_target), (QStringList{ "blocked.txt/", "c.txt", "folder/" }));
+}
+
+void TestExtraction::permissions_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<int>("expected");   // -1: what the system gives a new file
+
+    QTest::newRow("unix program") << QList<Entry>{ { "run.sh", "#!/bin/sh\n", HostUnix, 0100755 } } << 0755;
+    QTest::newRow("unix private file") << QList<Entry>{ { "key", "k", HostUnix, 0100600 } } << 0600;
+    QTest::newRow("unix read-only file") << QList<Entry>{ { "ro", "r", HostUnix, 0100444 } } << 0444;
+    QTest::newRow("unix folder") << QList<Entry>{ { "dir/", {}, HostUnix, 040750 } } << 0750;
+    QTest::newRow("unix entry without mode") << QList<Entry>{ { "plain", "p", HostUnix, 0 } } << -1;
+    QTest::newRow("windows entry") << QList<Entry>{ { "plain", "p" } } << -1;
+    QTest::newRow("windows entry, stray upper bits") << QList<Entry>{ { "plain", "p", HostWindows, 0777 } } << -1;
+}
+
+void TestExtraction::permissions()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(int, expected);
+
+    const QStringList written = Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target);
+    QCOMPARE(written.size(), 1);
+
+    // Unix modes and QFile's permission flags share the layout of the
+    // owner, group and other digits, four bits apart.
+    const auto flagsOf = [](int mode) {
+        return QFile::Permissions(((mode & 0700) << 6) | ((mode & 070) << 1) | (mode & 07)) & ModeMask;
+    };
+    const QFile::Permissions want = expected < 0 ? defaultFileMode(m_target) : flagsOf(expected);
+    QCOMPARE(modeOf(written.first()), want);
+}
+
+void TestExtraction::hostileArchive_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+
+    const QList<Entry> sound = {
+        { "bin/", {} },
+        { "bin/a.txt", "the first entry" },
+        { "bin/b.txt", "hello, stored world" , HostWindows, 0, true },
+        { "bin/c.txt", "the last entry" },
+    };
+    const QByteArray good = zipOf(sound);
+
+    QTest::newRow("not a zip") << QByteArray("This is not an archive at all.\n").repeated(40);
+    QTest::newRow("truncated") << good.left(good.size() / 2);
+    QTest::newRow("tail cut off") << good.left(good.size() - 10);
+    QByteArray mismatch = good;
+    mismatch.replace("hello, stored world", "hello, STORED world");
+    QTest::newRow("checksum mismatch") << mismatch;
+    QByteArray damaged = good;
+    damaged.replace(damaged.lastIndexOf("PK\x01\x02"), 4, "PK\x07\x07");
+    QTest::newRow("damaged central directory") << damaged;
+    QTest::newRow("no entries") << zipOf({});
+
+    const QStringList names = {
+        "../x", "..\\x", "a/../../x", "a\\..\\..\\x", m_root.filePath("abs"), "\\x", "C:/x", "C:x", "a/.../x",
+    };
+    for (const QString &name : names)
+        QTest::newRow(qPrintable("entry " + name)) << zipOf({ { "first.txt", "a" }, { name, "escaped" } });
+
+    QTest::newRow("symbolic link")
+        << zipOf({ { "bin/", {} }, { "bin/link", m_root.filePath("x").toUtf8(), HostUnix, 0120777 } });
+}
+
+void TestExtraction::hostileArchive()
+{
+    QFETCH(QByteArray, archive);
+
+    const QString path = archiveFile(archive);
+    QVERIFY(QDir().mkpath(m_target));
+    const QStringList around = treeOf(m_root.path());
+    const QStringList system = treeOf(Platform::systemRoot());
+
+    QCOMPARE(Tavio::JlCompress::extractArchive(path, m_target), QStringList());
+
+    const QString inTarget = QDir(m_root.path()).relativeFilePath(m_target) + '/';
+    QStringList aroundAfter = treeOf(m_root.path());
+    aroundAfter.erase(std::remove_if(aroundAfter.begin(), aroundAfter.end(),
+                                     [&](const QString &p) { return p.startsWith(inTarget) && p != inTarget; }),
+                      aroundAfter.end());
+    QCOMPARE(aroundAfter, around);
+    QCOMPARE(treeOf(Platform::systemRoot()), system);
+    for (const QString &p : treeOf(m_target))
+        QVERIFY2(!QFileInfo(m_target + '/' + p).isSymLink(), qPrintable(p));
+}
+
+void TestExtraction::windowsFormTarget()
+{
+    const QString archive = archiveFile(zipOf({ { "bin/", {} }, { "bin/a.txt", "a" } }));
+
+    const QStringList written = Tavio::JlCompress::extractArchive(archive, "D:\\Apps\\CorvaneLite");
+
+    const QString host = Platform::systemRoot() + "/d/Apps/CorvaneLite";
+    QCOMPARE(written, (QStringList{ host + "/bin/", host + "/bin/a.txt" }));
+    QCOMPARE(contentsOf(host + "/bin/a.txt"), QByteArray("a"));
+}
+
+QTEST_GUILESS_MAIN(TestExtraction)
+#include "tst_extraction.moc"
