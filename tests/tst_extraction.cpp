@@ -381,7 +381,7 @@ void TestExtraction::hostileArchive_data()
         "../x", "..\\x", "a/../../x", "a\\..\\..\\x", m_root.filePath("abs"), "\\x", "C:/x", "C:x", "a/.../x",
     };
     for (const QString &name : names)
-        QTest::newRow(qPrintable("entry " + name)) << zipOf({ { "first.txt", "a" }, { name, "escaped" } });
+        QTest::newRow(qPrintable("entry " + name)) << zipOf({ { "first.txt", "a" }, { "a/", {} }, { name, "escaped" } });
 
     QTest::newRow("symbolic link")
         << zipOf({ { "bin/", {} }, { "bin/link", m_root.filePath("x").toUtf8(), HostUnix, 0120777 } });
