@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -148,17 +150,27 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
     return true;
 }
 
+// One buffer in two halves: the source fills one half while a pool thread
+// writes the other, so that inflating and writing each keep a core busy.
+// A write ends before the next one starts and before this returns, so the
+// destination sees the same writes in the same order as with one thread.
 bool JlCompress::copyStream(QIODevice &source, QIODevice &destination)
 {
     QByteArray buffer(BufferSize, Qt::Uninitialized);
-    while (!source.atEnd()) {
-        const qint64 count = source.read(buffer.data(), buffer.size());
-        if (count <= 0)
+    const qint64 half = BufferSize / 2;
+    QFuture<bool> writing;
+    bool pending = false;
+    for (int part = 0; !source.atEnd(); part ^= 1) {
+        char *data = buffer.data() + part * half;
+        const qint64 count = source.read(data, half);
+        const bool written = !pending || writing.result();
+        pending = false;
+        if (count <= 0 || !written)
             return false;
-        if (destination.write(buffer.constData(), count) != count)
-            return false;
+        writing = QtConcurrent::run([&destination, data, count] { return destination.write(data, count) == count; });
+        pending = true;
     }
-    return true;
+    return !pending || writing.result();
 }
 
 bool JlCompress::removeFiles(const QStringList &paths)
