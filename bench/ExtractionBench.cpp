@@ -1,16 +1,19 @@
 // Times the payload extraction against its peers on the same archive.
 //
 // Each round extracts the archive into a new empty folder with, in turn:
-//   ours     Tavio::JlCompress::extractArchive on the archive the installer
-//            reads (the embedded resource unless --archive names a file);
-//   unzip    "unzip -q" on the archive written to disk;
-//   bsdtar   "bsdtar -xf" on the same file;
-//   inflate  every entry's compressed data inflated into memory with zlib
-//            straight from the mapped archive, nothing checked or written:
-//            the floor no extraction can go below.
-// Output folders live next to the archive file, on one file system, and are
-// deleted and synced between runs, outside the timing. The report gives
-// medians, ratios and the peak anonymous memory of one more run of ours.
+//   ours       Tavio::JlCompress::extractArchive on the archive where the
+//              installer reads it (the embedded resource unless --archive
+//              names a file);
+//   unzip      "unzip -q" on a copy of the archive written to disk;
+//   bsdtar     "bsdtar -xf" on the same copy;
+//   inflate    every entry's compressed data inflated into memory with zlib
+//              straight from the bytes ours reads, nothing checked or
+//              written: the floor no extraction can go below;
+//   ours-disk, infl-disk
+//              ours and the floor again, reading the copy on disk.
+// Output folders live next to the copy, on one file system, and are deleted
+// and synced between runs, outside the timing. The report gives medians,
+// ratios and the peak anonymous memory of one more run of ours.
 
 #include "extract/TavioJlCompress.h"
 
@@ -191,7 +194,9 @@ int main(int argc, char *argv[])
                                           QStringLiteral("n"), QStringLiteral("7"));
     const QCommandLineOption workOption(QStringLiteral("work"), QStringLiteral("Folder for the archive copy and the outputs (default: a temporary folder)."),
                                         QStringLiteral("folder"));
-    parser.addOptions({ archiveOption, roundsOption, workOption });
+    const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("Only run ours, the given number of times, for a profiler."),
+                                           QStringLiteral("n"));
+    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption });
     parser.process(app);
 
     const QString archive = parser.value(archiveOption);
@@ -209,23 +214,45 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(archive), qPrintable(onDisk));
         return 1;
     }
-    // The floor reads the copy through a file mapping, as ours reads the
-    // resource: no anonymous memory, no read calls.
-    QFile mapped(onDisk);
-    const uchar *zip = mapped.open(QIODevice::ReadOnly) ? mapped.map(0, mapped.size()) : nullptr;
-    if (!zip) {
-        std::fprintf(stderr, "cannot map %s\n", qPrintable(onDisk));
+    // Both floors read through a mapping, as ours does: no anonymous memory,
+    // no read calls.
+    QFile diskFile(onDisk);
+    QFile resourceFile(archive);
+    const uchar *diskBytes = diskFile.open(QIODevice::ReadOnly) ? diskFile.map(0, diskFile.size()) : nullptr;
+    const uchar *resourceBytes = resourceFile.open(QIODevice::ReadOnly) ? resourceFile.map(0, resourceFile.size()) : nullptr;
+    if (!diskBytes || !resourceBytes) {
+        std::fprintf(stderr, "cannot map %s and %s\n", qPrintable(onDisk), qPrintable(archive));
         return 1;
     }
-    const QString unzipProgram = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-    const QString bsdtarProgram = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
 
     int entries = 0;
+    const auto extractFrom = [&entries](const QString &path) {
+        return [&entries, path](const QString &folder) {
+            entries = Tavio::JlCompress::extractArchive(path, folder).size();
+            return entries > 0;
+        };
+    };
+    if (parser.isSet(profileOption)) {
+        const auto ours = extractFrom(archive);
+        for (int i = parser.value(profileOption).toInt(); i > 0; --i) {
+            ours(work + QStringLiteral("/out-ours"));
+            clearFolder(work + QStringLiteral("/out-ours"));
+        }
+        return entries > 0 ? 0 : 1;
+    }
+
+    const QString unzipProgram = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    const QString bsdtarProgram = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    if (unzipProgram.isEmpty() || bsdtarProgram.isEmpty()) {
+        std::fprintf(stderr, "unzip and bsdtar are needed (Debian packages unzip and libarchive-tools)\n");
+        return 1;
+    }
+
+    // ours and inflate read the archive where the installer reads it; the
+    // peers cannot, so they read the copy on disk, and ours-disk and
+    // infl-disk show the same pair reading that copy.
     QVector<Contender> contenders = {
-        { QStringLiteral("ours"), [&](const QString &folder) {
-              entries = Tavio::JlCompress::extractArchive(archive, folder).size();
-              return entries > 0;
-          }, {} },
+        { QStringLiteral("ours"), extractFrom(archive), {} },
         { QStringLiteral("unzip"), [&](const QString &folder) {
               return runTool(unzipProgram, { QStringLiteral("-q"), onDisk, QStringLiteral("-d"), folder });
           }, {} },
@@ -233,15 +260,15 @@ int main(int argc, char *argv[])
               return QDir().mkpath(folder) && runTool(bsdtarProgram, { QStringLiteral("-xf"), onDisk, QStringLiteral("-C"), folder });
           }, {} },
         { QStringLiteral("inflate"), [&](const QString &) {
-              return inflateAll(zip, mapped.size()) > 0;
+              return inflateAll(resourceBytes, resourceFile.size()) > 0;
+          }, {} },
+        { QStringLiteral("ours-disk"), extractFrom(onDisk), {} },
+        { QStringLiteral("infl-disk"), [&](const QString &) {
+              return inflateAll(diskBytes, diskFile.size()) > 0;
           }, {} },
     };
-    if (unzipProgram.isEmpty() || bsdtarProgram.isEmpty()) {
-        std::fprintf(stderr, "unzip and bsdtar are needed (Debian packages unzip and libarchive-tools)\n");
-        return 1;
-    }
 
-    out << "archive: " << archive << ", " << mapped.size() << " bytes; work folder " << work << "\n";
+    out << "archive: " << archive << ", " << diskFile.size() << " bytes; work folder " << work << "\n";
     out << "buffer: " << Tavio::JlCompress::BufferSize << " bytes; rounds: " << rounds << "\n" << Qt::flush;
 
     // One untimed round warms the caches and checks that ours and unzip
@@ -253,7 +280,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    if (treeOf(work + QStringLiteral("/out-ours")) != treeOf(work + QStringLiteral("/out-unzip"))) {
+    const QStringList unzipTree = treeOf(work + QStringLiteral("/out-unzip"));
+    if (treeOf(work + QStringLiteral("/out-ours")) != unzipTree || treeOf(work + QStringLiteral("/out-ours-disk")) != unzipTree) {
         std::fprintf(stderr, "ours and unzip wrote different trees\n");
         return 1;
     }
@@ -279,23 +307,28 @@ int main(int argc, char *argv[])
     const qint64 peak = peakAnonymousKiB([&] { contenders[0].run(work + QStringLiteral("/out-ours")); });
     clearFolder(work + QStringLiteral("/out-ours"));
 
-    out << "\n" << qSetFieldWidth(10) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
+    out << "\n" << qSetFieldWidth(11) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
         << "median s" << "min s" << "max s" << qSetFieldWidth(0) << "\n";
     for (const Contender &c : contenders) {
         const auto [lo, hi] = std::minmax_element(c.seconds.cbegin(), c.seconds.cend());
-        out << qSetFieldWidth(10) << Qt::left << c.name << qSetFieldWidth(12) << Qt::right << Qt::fixed
+        out << qSetFieldWidth(11) << Qt::left << c.name << qSetFieldWidth(12) << Qt::right << Qt::fixed
             << qSetRealNumberPrecision(3) << median(c.seconds) << *lo << *hi << qSetFieldWidth(0) << "\n";
     }
     const double ours = median(contenders[0].seconds);
     const double unzip = median(contenders[1].seconds);
     const double bsdtar = median(contenders[2].seconds);
     const double floor = median(contenders[3].seconds);
+    const double oursDisk = median(contenders[4].seconds);
+    const double floorDisk = median(contenders[5].seconds);
+    const double peer = std::min(unzip, bsdtar);
     out << "\nentries written by ours: " << entries << "\n";
     out << qSetRealNumberPrecision(2)
         << "ours / unzip:                " << ours / unzip << "\n"
         << "ours / bsdtar:               " << ours / bsdtar << "\n"
-        << "ours / faster peer:          " << ours / std::min(unzip, bsdtar) << "   (goal <= 1.0)\n"
+        << "ours / faster peer:          " << ours / peer << "   (goal <= 1.0)\n"
         << "ours / inflate floor:        " << ours / floor << "   (goal <= 1.3)\n"
+        << "ours-disk / faster peer:     " << oursDisk / peer << "\n"
+        << "ours-disk / infl-disk:       " << oursDisk / floorDisk << "\n"
         << "peak anonymous memory, ours: " << qSetRealNumberPrecision(1) << peak / 1024.0 << " MiB ("
         << before / 1024.0 << " MiB before the run; goal < 40 MiB)\n";
     return 0;

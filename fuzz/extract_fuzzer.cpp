@@ -1,13 +1,16 @@
-// Feeds arbitrary bytes to the extraction as an archive and aborts when the
+// Feeds arbitrary bytes to the extraction as an archive, once read in place
+// from memory and once decoded by QuaZIP from a file, and aborts when a
 // result breaks a promise the installer relies on: nothing is written outside
 // the target folder, no link is created, a result names only paths inside the
-// target. Crashes and sanitizer reports abort on their own.
+// target, and both ways of reading agree. Crashes and sanitizer reports abort
+// on their own.
 
 #include "extract/TavioJlCompress.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -45,7 +48,7 @@ void checkTree(const QStringList &written)
     const QStringList beside = QDir(workDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
                                                                | QDir::Hidden | QDir::System);
     for (const QString &name : beside) {
-        if (name != QLatin1String("target") && name != QLatin1String("system"))
+        if (name != QLatin1String("target") && name != QLatin1String("system") && name != QLatin1String("input.zip"))
             broken("written outside the target", name);
     }
     QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -67,6 +70,26 @@ void checkTree(const QStringList &written)
     }
 }
 
+QStringList extractInPlace(QByteArray bytes)
+{
+    QBuffer device(&bytes);
+    QuaZip archive(&device);
+    archive.setFileNameCodec("UTF-8");
+    return Tavio::JlCompress::extractArchive(archive, target);
+}
+
+QStringList extractDecoded(const QByteArray &bytes)
+{
+    const QString path = workDir->filePath(QStringLiteral("input.zip"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+    QuaZip archive(path);
+    archive.setFileNameCodec("UTF-8");
+    return Tavio::JlCompress::extractArchive(archive, target);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -86,13 +109,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
-    QBuffer device(&bytes);
-    QuaZip archive(&device);
-    archive.setFileNameCodec("UTF-8");
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
 
-    const QStringList written = Tavio::JlCompress::extractArchive(archive, target);
-    checkTree(written);
+    const QStringList inPlace = extractInPlace(bytes);
+    checkTree(inPlace);
     clearTarget();
+
+    const QStringList decoded = extractDecoded(bytes);
+    checkTree(decoded);
+    clearTarget();
+
+    if (inPlace != decoded)
+        broken("the two readers disagree", QStringLiteral("%1 against %2 paths").arg(inPlace.size()).arg(decoded.size()));
     return 0;
 }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <functional>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -29,7 +32,49 @@ struct Entry
     uint host = HostWindows;
     quint32 unixMode = 0;       // goes to the upper half of the external attributes
     bool stored = false;
+    // What the archive records instead of the truth, for broken archives.
+    qint64 recordedSize = -1;
+    qint64 recordedPacked = -1;
+    qint64 recordedCrc = -1;
 };
+
+QByteArray rawDeflate(const QByteArray &data)
+{
+    z_stream stream = {};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+bool lies(const Entry &e)
+{
+    return e.recordedSize >= 0 || e.recordedPacked >= 0 || e.recordedCrc >= 0;
+}
+
+// Records a packed size that is not the real one, in the local header and the
+// central directory alike, so that the two still agree.
+void patchPackedSizes(QByteArray &zip, const QList<Entry> &entries)
+{
+    int local = zip.indexOf("PK\x03\x04");
+    int central = zip.indexOf("PK\x01\x02");
+    for (const Entry &e : entries) {
+        if (local < 0 || central < 0)
+            return;
+        if (e.recordedPacked >= 0) {
+            qToLittleEndian<quint32>(quint32(e.recordedPacked), zip.data() + local + 18);
+            qToLittleEndian<quint32>(quint32(e.recordedPacked), zip.data() + central + 20);
+        }
+        local = zip.indexOf("PK\x03\x04", local + 4);
+        central = zip.indexOf("PK\x01\x02", central + 4);
+    }
+}
 
 QByteArray zipOf(const QList<Entry> &entries, bool utf8Flag = true)
 {
@@ -46,14 +91,26 @@ QByteArray zipOf(const QList<Entry> &entries, bool utf8Flag = true)
             const quint32 dosAttr = e.name.endsWith('/') ? WindowsDirectory : WindowsArchive;
             info.externalAttr = (e.unixMode << 16) | (e.host == HostWindows ? dosAttr : 0);
             QuaZipFile file(&zip);
-            if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, e.stored ? 0 : Z_DEFLATED))
-                return {};
-            file.write(e.data);
+            if (lies(e)) {
+                // Raw data goes in as is, with whatever size and checksum we say.
+                const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
+                info.uncompressedSize = quint64(e.recordedSize >= 0 ? e.recordedSize : e.data.size());
+                if (!file.open(QIODevice::WriteOnly, info, nullptr, quint32(e.recordedCrc >= 0 ? e.recordedCrc : crc),
+                               Z_DEFLATED, Z_DEFAULT_COMPRESSION, true))
+                    return {};
+                file.write(rawDeflate(e.data));
+            } else {
+                if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, e.stored ? 0 : Z_DEFLATED))
+                    return {};
+                file.write(e.data);
+            }
             file.close();
         }
         zip.close();
     }
-    return buffer.data();
+    QByteArray bytes = buffer.data();
+    patchPackedSizes(bytes, entries);
+    return bytes;
 }
 
 // Every path under root, relative, folders with a trailing "/".
@@ -102,6 +159,26 @@ QByteArray largeContents()
     return randomBytes(700 * 1024) + text + randomBytes(333);
 }
 
+// The two ways an entry's data reaches its file: inflated in place from the
+// archive in memory (the path form maps the file), or decoded by QuaZipFile
+// (an archive object opened on a file name).
+enum class Reader { InPlace, Decoded };
+
+QStringList extract(Reader reader, const QString &archive, const QString &target)
+{
+    if (reader == Reader::InPlace)
+        return Tavio::JlCompress::extractArchive(archive, target);
+    QuaZip zip(archive);
+    zip.setFileNameCodec("UTF-8");
+    return Tavio::JlCompress::extractArchive(zip, target);
+}
+
+void addReaderRows(const char *name, const std::function<void(QTestData &)> &fill)
+{
+    fill(QTest::newRow(qPrintable(QString("%1, in place").arg(name))) << Reader::InPlace);
+    fill(QTest::newRow(qPrintable(QString("%1, decoded").arg(name))) << Reader::Decoded);
+}
+
 constexpr QFile::Permissions ModeMask = QFile::Permissions(0x7077);
 
 QFile::Permissions modeOf(const QString &path)
@@ -122,6 +199,7 @@ QFile::Permissions defaultFileMode(const QString &folder)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Entry>)
+Q_DECLARE_METATYPE(Reader)
 
 class TestExtraction : public QObject
 {
@@ -131,8 +209,13 @@ private slots:
     void initTestCase();
     void init();
 
+    void payloadIntoEmptyFolder();
+    void payloadOverEarlierInstallation();
+    void contentsNamesAndOrder_data();
     void contentsNamesAndOrder();
     void namesAreUtf8WithoutTheFlag();
+    void fullDiskFails_data();
+    void fullDiskFails();
     void reextractionReplacesReadOnlyFiles();
     void unwritableDestination_data();
     void unwritableDestination();
@@ -172,8 +255,136 @@ QString TestExtraction::archiveFile(const QByteArray &bytes) const
     return writeFile(path, bytes) ? path : QString();
 }
 
+// The payload's names in archive order, as QuaZIP lists them.
+QStringList payloadNames()
+{
+    QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+    zip.setFileNameCodec("UTF-8");
+    return zip.open(QuaZip::mdUnzip) ? zip.getFileNameList() : QStringList();
+}
+
+QByteArray payloadEntry(const QString &name)
+{
+    QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+    zip.setFileNameCodec("UTF-8");
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name))
+        return {};
+    QuaZipFile entry(&zip);
+    return entry.open(QIODevice::ReadOnly) ? entry.readAll() : QByteArray();
+}
+
+void TestExtraction::payloadIntoEmptyFolder()
+{
+    const QStringList names = payloadNames();
+    QCOMPARE(names.size(), 326);
+
+    const QStringList written = Tavio::JlCompress::extractArchive(":/ReleaseBin/Tavio.zip", m_target);
+
+    QCOMPARE(written.size(), 326);
+    QCOMPARE(written.first(), m_target + "/bin/");
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(written.at(i), m_target + '/' + names.at(i));
+
+    int folders = 0;
+    for (const QString &name : names) {
+        const QFileInfo info(m_target + '/' + name);
+        if (name.endsWith('/')) {
+            QVERIFY2(info.isDir(), qPrintable(name));
+            ++folders;
+        } else {
+            QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(name));
+        }
+    }
+    QCOMPARE(folders, 72);
+    QCOMPARE(contentsOf(m_target + "/data/Corvane/sceneDefult/默认场景.json"),
+             payloadEntry("data/Corvane/sceneDefult/默认场景.json"));
+
+    // The two programs of the payload carry a Unix mode; nothing else does.
+    const QFile::Permissions program = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions plain = defaultFileMode(m_target);
+    QCOMPARE(modeOf(m_target + "/vc_redist.x86.exe"), program);
+    QCOMPARE(modeOf(m_target + "/bin/32bit/CorvaneLite32.exe"), program);
+    QCOMPARE(modeOf(m_target + "/CorvaneLiteUninstall.exe"), plain);
+    QCOMPARE(modeOf(m_target + "/bin/32bit/vcruntime140.dll"), plain);
+}
+
+void TestExtraction::payloadOverEarlierInstallation()
+{
+    QCOMPARE(Tavio::JlCompress::extractArchive(":/ReleaseBin/Tavio.zip", m_target).size(), 326);
+
+    // An earlier installation: some files read-only, some changed, one the
+    // user added, and the runtime library held by the running product.
+    QStringList files;
+    for (const QString &name : payloadNames()) {
+        if (!name.endsWith('/'))
+            files << name;
+    }
+    for (int i = 0; i < files.size(); i += 7) {
+        const QString path = m_target + '/' + files.at(i);
+        QVERIFY(writeFile(path, "from the earlier installation"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    QVERIFY(writeFile(m_target + "/data/Corvane/user.ini", "kept"));
+    const QString runtime = m_target + "/bin/32bit/vcruntime140.dll";
+    QVERIFY(QFile::remove(runtime));
+    QVERIFY(QDir().mkpath(runtime + "/held"));
+
+    const QStringList written = Tavio::JlCompress::extractArchive(":/ReleaseBin/Tavio.zip", m_target);
+
+    QCOMPARE(written.size(), 326);
+    QVERIFY(written.contains(runtime));
+    QVERIFY(QFileInfo(runtime + "/held").isDir());
+    for (const QString &name : qAsConst(files)) {
+        if (m_target + '/' + name != runtime)
+            QVERIFY2(contentsOf(m_target + '/' + name) == payloadEntry(name), qPrintable(name));
+    }
+    QCOMPARE(contentsOf(m_target + "/data/Corvane/user.ini"), QByteArray("kept"));
+}
+
+void TestExtraction::fullDiskFails_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QByteArray>("contents");
+    addReaderRows("one part", [](QTestData &row) { row << QByteArray("small"); });
+    addReaderRows("many parts", [](QTestData &row) { row << largeContents(); });
+}
+
+// A write that falls short must fail the entry, even when it happens on the
+// writing thread. A link to /dev/full standing where the file goes makes
+// every write fail as on a full disk; it also shows that the half-written
+// file is removed (here: the link itself, never what it points to).
+void TestExtraction::fullDiskFails()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QByteArray, contents);
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("needs /dev/full");
+
+    const QList<Entry> entries = {
+        { "bin/", {} },
+        { "bin/a.dll", contents },
+        { "bin/b.dll", "b" },
+    };
+    QVERIFY(QDir().mkpath(m_target + "/bin"));
+    QVERIFY(QFile::link("/dev/full", m_target + "/bin/a.dll"));
+
+    QCOMPARE(extract(reader, archiveFile(zipOf(entries)), m_target), QStringList());
+    QVERIFY(!QFileInfo(m_target + "/bin/a.dll").isSymLink());
+    QVERIFY(!QFileInfo::exists(m_target + "/bin/b.dll"));
+    QVERIFY(QFileInfo("/dev/full").exists());
+}
+
+void TestExtraction::contentsNamesAndOrder_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::newRow("in place") << Reader::InPlace;
+    QTest::newRow("decoded") << Reader::Decoded;
+}
+
 void TestExtraction::contentsNamesAndOrder()
 {
+    QFETCH(Reader, reader);
     const QByteArray large = largeContents();
     const QList<Entry> entries = {
         { "bin/", {} },
@@ -186,7 +397,7 @@ void TestExtraction::contentsNamesAndOrder()
         { "zero.bin", {} },
         { "stored.bin", randomBytes(5000), HostWindows, 0, true },
     };
-    const QStringList written = Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target);
+    const QStringList written = extract(reader, archiveFile(zipOf(entries)), m_target);
 
     QStringList expected;
     for (const Entry &e : entries)
@@ -356,6 +567,7 @@ void TestExtraction::permissions()
 
 void TestExtraction::hostileArchive_data()
 {
+    QTest::addColumn<Reader>("reader");
     QTest::addColumn<QByteArray>("archive");
 
     const QList<Entry> sound = {
@@ -366,29 +578,47 @@ void TestExtraction::hostileArchive_data()
     };
     const QByteArray good = zipOf(sound);
 
-    QTest::newRow("not a zip") << QByteArray("This is not an archive at all.\n").repeated(40);
-    QTest::newRow("truncated") << good.left(good.size() / 2);
-    QTest::newRow("tail cut off") << good.left(good.size() - 10);
+    addReaderRows("not a zip", [&](QTestData &row) { row << QByteArray("This is not an archive at all.\n").repeated(40); });
+    addReaderRows("truncated", [&](QTestData &row) { row << good.left(good.size() / 2); });
+    addReaderRows("tail cut off", [&](QTestData &row) { row << good.left(good.size() - 10); });
     QByteArray mismatch = good;
     mismatch.replace("hello, stored world", "hello, STORED world");
-    QTest::newRow("checksum mismatch") << mismatch;
+    addReaderRows("checksum mismatch", [&](QTestData &row) { row << mismatch; });
     QByteArray damaged = good;
     damaged.replace(damaged.lastIndexOf("PK\x01\x02"), 4, "PK\x07\x07");
-    QTest::newRow("damaged central directory") << damaged;
-    QTest::newRow("no entries") << zipOf({});
+    addReaderRows("damaged central directory", [&](QTestData &row) { row << damaged; });
+    addReaderRows("no entries", [&](QTestData &row) { row << zipOf({}); });
 
     const QStringList names = {
         "../x", "..\\x", "a/../../x", "a\\..\\..\\x", m_root.filePath("abs"), "\\x", "C:/x", "C:x", "a/.../x",
     };
     for (const QString &name : names)
-        QTest::newRow(qPrintable("entry " + name)) << zipOf({ { "first.txt", "a" }, { "a/", {} }, { name, "escaped" } });
+        addReaderRows(qPrintable("entry " + name), [&](QTestData &row) { row << zipOf({ { "first.txt", "a" }, { "a/", {} }, { name, "escaped" } }); });
 
-    QTest::newRow("symbolic link")
-        << zipOf({ { "bin/", {} }, { "bin/link", m_root.filePath("x").toUtf8(), HostUnix, 0120777 } });
+    addReaderRows("symbolic link", [&](QTestData &row) {
+        row << zipOf({ { "bin/", {} }, { "bin/link", m_root.filePath("x").toUtf8(), HostUnix, 0120777 } });
+    });
+
+    // Deflated entries whose central record lies about them.
+    const QByteArray text = QByteArray("deflated line\n").repeated(1000);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size())));
+    Entry wrongCrc{ "bin/d.txt", text };
+    wrongCrc.recordedCrc = crc ^ 1;
+    addReaderRows("deflated, checksum mismatch", [&](QTestData &row) { row << zipOf({ sound.first(), wrongCrc }); });
+    Entry longer{ "bin/d.txt", text };
+    longer.recordedSize = text.size() + 1;
+    addReaderRows("deflated, shorter than recorded", [&](QTestData &row) { row << zipOf({ sound.first(), longer }); });
+    Entry shorter{ "bin/d.txt", text };
+    shorter.recordedSize = text.size() - 1;
+    addReaderRows("deflated, longer than recorded", [&](QTestData &row) { row << zipOf({ sound.first(), shorter }); });
+    Entry beyond{ "bin/d.txt", text };
+    beyond.recordedPacked = 1 << 20;
+    addReaderRows("deflated, data past the end", [&](QTestData &row) { row << zipOf({ sound.first(), beyond }); });
 }
 
 void TestExtraction::hostileArchive()
 {
+    QFETCH(Reader, reader);
     QFETCH(QByteArray, archive);
 
     const QString path = archiveFile(archive);
@@ -396,7 +626,7 @@ void TestExtraction::hostileArchive()
     const QStringList around = treeOf(m_root.path());
     const QStringList system = treeOf(Platform::systemRoot());
 
-    QCOMPARE(Tavio::JlCompress::extractArchive(path, m_target), QStringList());
+    QCOMPARE(extract(reader, path, m_target), QStringList());
 
     const QString inTarget = QDir(m_root.path()).relativeFilePath(m_target) + '/';
     QStringList aroundAfter = treeOf(m_root.path());

@@ -1,18 +1,22 @@
 #include "extract/TavioJlCompress.h"
 
+#include "extract/ChunkWriter.h"
+#include "extract/InPlaceEntry.h"
+
 #include "log/Log.h"
 #include "platform/Platform.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QRegularExpression>
-#include <QtConcurrent>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
+
+#include <limits>
 
 namespace {
 
@@ -51,7 +55,18 @@ namespace Tavio {
 
 QStringList JlCompress::extractArchive(const QString &archivePath, const QString &targetFolder)
 {
-    QuaZip archive(Platform::hostPath(archivePath));
+    // The archive is read from memory when it can be: a resource's bytes are
+    // there already and a file is mapped once, so that every entry inflates
+    // straight from them (InPlaceEntry). Otherwise QuaZIP reads the file.
+    QFile file(Platform::hostPath(archivePath));
+    const bool small = file.size() <= std::numeric_limits<int>::max();
+    const uchar *data = file.open(QIODevice::ReadOnly) && small ? file.map(0, file.size()) : nullptr;
+    QByteArray bytes = data ? QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(file.size())) : QByteArray();
+    QBuffer memory(&bytes);
+    // Unbuffered: QIODevice would otherwise copy 16 KiB for every header read.
+    if (data)
+        memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QuaZip archive(data ? static_cast<QIODevice *>(&memory) : &file);
     archive.setFileNameCodec("UTF-8");
     return extractArchive(archive, targetFolder);
 }
@@ -99,15 +114,16 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
     if (!entryName.isEmpty() && !archive->setCurrentFile(entryName))
         return false;
 
-    QuaZipFile entry(archive);
-    if (!entry.open(QIODevice::ReadOnly) || entry.getZipError() != UNZ_OK)
-        return false;
-
     // Read before anything is created, so that a link entry leaves no trace.
     QuaZipFileInfo64 info;
     if (!archive->getCurrentFileInfo(&info) || isSymbolicLink(info))
         return false;
     const QFile::Permissions permissions = unixPermissions(info);
+
+    const bool inPlace = InPlaceEntry::canRead(*archive, info);
+    QuaZipFile entry(archive);
+    if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, inPlace) || entry.getZipError() != UNZ_OK)
+        return false;
 
     const QString path = Platform::hostPath(destination);
     const bool isFolder = path.endsWith(QLatin1Char('/'));
@@ -132,14 +148,15 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
         return true;
     }
 
-    if (!copyStream(entry, file) || entry.getZipError() != UNZ_OK) {
+    const bool copied = inPlace ? InPlaceEntry(*archive, info).extractTo(file, BufferSize) : copyStream(entry, file);
+    if (!copied || entry.getZipError() != UNZ_OK) {
         file.close();
         removeFiles({ destination });
         return false;
     }
     file.close();
     entry.close();
-    // Closing the entry is what compares its checksum.
+    // Closing a decoded entry is what compares its checksum.
     if (entry.getZipError() != UNZ_OK) {
         removeFiles({ destination });
         return false;
@@ -150,27 +167,20 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
     return true;
 }
 
-// One buffer in two halves: the source fills one half while a pool thread
-// writes the other, so that inflating and writing each keep a core busy.
-// A write ends before the next one starts and before this returns, so the
-// destination sees the same writes in the same order as with one thread.
 bool JlCompress::copyStream(QIODevice &source, QIODevice &destination)
 {
+    // One buffer in two halves: the source fills one while the writer
+    // empties the other on a second thread.
     QByteArray buffer(BufferSize, Qt::Uninitialized);
     const qint64 half = BufferSize / 2;
-    QFuture<bool> writing;
-    bool pending = false;
+    ChunkWriter writer(destination);
     for (int part = 0; !source.atEnd(); part ^= 1) {
         char *data = buffer.data() + part * half;
         const qint64 count = source.read(data, half);
-        const bool written = !pending || writing.result();
-        pending = false;
-        if (count <= 0 || !written)
+        if (count <= 0 || !writer.write(data, count))
             return false;
-        writing = QtConcurrent::run([&destination, data, count] { return destination.write(data, count) == count; });
-        pending = true;
     }
-    return !pending || writing.result();
+    return writer.finish();
 }
 
 bool JlCompress::removeFiles(const QStringList &paths)

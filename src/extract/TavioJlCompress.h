@@ -47,10 +47,11 @@ public:
     // cannot be deleted. True when every path was deleted.
     static bool removeFiles(const QStringList &paths);
 
-    // Size of the buffer that moves an entry's data from the archive to its
-    // file: large enough that inflating, checksumming and writing each run
-    // in long stretches, small enough to stay in the second-level cache.
-    static constexpr int BufferSize = 256 * 1024;
+    // The one buffer, in two halves, that moves an entry's data to its file
+    // (InPlaceEntry, copyStream). Measured on the payload: halves of 128 KiB
+    // cost about 5 % more time in hand-overs between the two threads, halves
+    // of 1 MiB gain nothing more.
+    static constexpr int BufferSize = 1024 * 1024;
 
 private:
     static bool isSafeEntryName(const QString &name);
