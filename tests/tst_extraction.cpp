@@ -36,9 +36,10 @@ struct Entry
     qint64 recordedSize = -1;
     qint64 recordedPacked = -1;
     qint64 recordedCrc = -1;
+    bool unterminated = false;  // the deflate stream stops before its last block
 };
 
-QByteArray rawDeflate(const QByteArray &data)
+QByteArray rawDeflate(const QByteArray &data, int flush = Z_FINISH)
 {
     z_stream stream = {};
     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -47,7 +48,7 @@ QByteArray rawDeflate(const QByteArray &data)
     stream.avail_in = uInt(data.size());
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
     stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
+    deflate(&stream, flush);
     out.resize(int(stream.total_out));
     deflateEnd(&stream);
     return out;
@@ -55,7 +56,7 @@ QByteArray rawDeflate(const QByteArray &data)
 
 bool lies(const Entry &e)
 {
-    return e.recordedSize >= 0 || e.recordedPacked >= 0 || e.recordedCrc >= 0;
+    return e.recordedSize >= 0 || e.recordedPacked >= 0 || e.recordedCrc >= 0 || e.unterminated;
 }
 
 // Records a packed size that is not the real one, in the local header and the
@@ -98,7 +99,7 @@ QByteArray zipOf(const QList<Entry> &entries, bool utf8Flag = true)
                 if (!file.open(QIODevice::WriteOnly, info, nullptr, quint32(e.recordedCrc >= 0 ? e.recordedCrc : crc),
                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, true))
                     return {};
-                file.write(rawDeflate(e.data));
+                file.write(rawDeflate(e.data, e.unterminated ? Z_SYNC_FLUSH : Z_FINISH));
             } else {
                 if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, e.stored ? 0 : Z_DEFLATED))
                     return {};
@@ -214,6 +215,8 @@ private slots:
     void contentsNamesAndOrder_data();
     void contentsNamesAndOrder();
     void namesAreUtf8WithoutTheFlag();
+    void unterminatedStream_data();
+    void unterminatedStream();
     void fullDiskFails_data();
     void fullDiskFails();
     void reextractionReplacesReadOnlyFiles();
@@ -340,6 +343,25 @@ void TestExtraction::payloadOverEarlierInstallation()
             QVERIFY2(contentsOf(m_target + '/' + name) == payloadEntry(name), qPrintable(name));
     }
     QCOMPARE(contentsOf(m_target + "/data/Corvane/user.ini"), QByteArray("kept"));
+}
+
+void TestExtraction::unterminatedStream_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::newRow("in place") << Reader::InPlace;
+    QTest::newRow("decoded") << Reader::Decoded;
+}
+
+// QuaZipFile takes the recorded size and lets the checksum judge, even when
+// the deflate stream has no end; reading in place must come to the same.
+void TestExtraction::unterminatedStream()
+{
+    QFETCH(Reader, reader);
+    Entry open{ "run.sh", "#!/bin/sh\n" };
+    open.unterminated = true;
+
+    QCOMPARE(extract(reader, archiveFile(zipOf({ open })), m_target), QStringList{ m_target + "/run.sh" });
+    QCOMPARE(contentsOf(m_target + "/run.sh"), QByteArray("#!/bin/sh\n"));
 }
 
 void TestExtraction::fullDiskFails_data()

@@ -45,7 +45,9 @@ bool InPlaceEntry::extractTo(QIODevice &destination, int bufferSize)
     return m_info.method == Z_DEFLATED ? inflateTo(destination, bufferSize) : copyTo(destination, bufferSize);
 }
 
-// One buffer in two halves: zlib fills one while the writer empties the other.
+// One buffer in two halves: zlib fills one while the writer empties the
+// other. Like QuaZipFile, this takes exactly the recorded size, whether or
+// not the stream goes on, and lets the checksum judge the data.
 bool InPlaceEntry::inflateTo(QIODevice &destination, int bufferSize)
 {
     z_stream stream = {};
@@ -53,15 +55,15 @@ bool InPlaceEntry::inflateTo(QIODevice &destination, int bufferSize)
         return false;
 
     QByteArray buffer(bufferSize, Qt::Uninitialized);
-    const int half = bufferSize / 2;
+    const quint64 half = quint64(bufferSize / 2);
     quint64 unread = m_info.compressedSize;
-    quint64 produced = 0;
+    quint64 missing = m_info.uncompressedSize;
     const uchar *next = m_data;
     int status = Z_OK;
     bool written = true;
     {
         ChunkWriter writer(destination);
-        for (int part = 0; status == Z_OK && written; part ^= 1) {
+        for (int part = 0; missing > 0 && status == Z_OK && written; part ^= 1) {
             if (stream.avail_in == 0 && unread > 0) {
                 stream.avail_in = uInt(qMin<quint64>(unread, 1u << 30));
                 stream.next_in = const_cast<uchar *>(next);
@@ -70,32 +72,29 @@ bool InPlaceEntry::inflateTo(QIODevice &destination, int bufferSize)
             }
             char *out = buffer.data() + part * half;
             stream.next_out = reinterpret_cast<Bytef *>(out);
-            stream.avail_out = uInt(half);
+            stream.avail_out = uInt(qMin(half, missing));
+            const uInt room = stream.avail_out;
             status = inflate(&stream, Z_NO_FLUSH);
-            const uint count = uint(half) - stream.avail_out;
-            produced += count;
-            // More than the entry claims is never written: it is broken.
-            if (produced > m_info.uncompressedSize)
-                break;
+            const uInt count = room - stream.avail_out;
+            missing -= count;
             if (count > 0)
                 written = writer.write(out, count);
         }
-        written = writer.finish() && written;
-        written = written && writer.checksum() == m_info.crc;
+        written = writer.finish() && written && writer.checksum() == m_info.crc;
     }
     inflateEnd(&stream);
-    return written && status == Z_STREAM_END && produced == m_info.uncompressedSize;
+    return written && missing == 0 && (status == Z_OK || status == Z_STREAM_END);
 }
 
 bool InPlaceEntry::copyTo(QIODevice &destination, int bufferSize)
 {
-    if (m_info.compressedSize != m_info.uncompressedSize)
+    if (m_info.compressedSize < m_info.uncompressedSize)
         return false;
     // Stored data needs no buffer of its own: the writer takes it in place.
     ChunkWriter writer(destination);
     const char *data = reinterpret_cast<const char *>(m_data);
-    for (quint64 done = 0; done < m_info.compressedSize;) {
-        const qint64 count = qint64(qMin<quint64>(m_info.compressedSize - done, quint64(bufferSize)));
+    for (quint64 done = 0; done < m_info.uncompressedSize;) {
+        const qint64 count = qint64(qMin<quint64>(m_info.uncompressedSize - done, quint64(bufferSize)));
         if (!writer.write(data + done, count))
             return false;
         done += quint64(count);

@@ -28,9 +28,9 @@ public:
     // The current entry, which must be open in raw mode.
     InPlaceEntry(QuaZip &archive, const QuaZipFileInfo64 &info);
 
-    // Inflates (or copies) the entry into destination through a buffer of
-    // bufferSize bytes. True only when the data ends exactly at the recorded
-    // size with the recorded checksum, and everything was written.
+    // Inflates (or copies) the entry's recorded size into destination through
+    // a buffer of bufferSize bytes. True only when the data reached that size
+    // with the recorded checksum and everything was written.
     bool extractTo(QIODevice &destination, int bufferSize);
 
 private:

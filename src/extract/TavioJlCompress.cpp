@@ -59,8 +59,8 @@ QStringList JlCompress::extractArchive(const QString &archivePath, const QString
     // there already and a file is mapped once, so that every entry inflates
     // straight from them (InPlaceEntry). Otherwise QuaZIP reads the file.
     QFile file(Platform::hostPath(archivePath));
-    const bool small = file.size() <= std::numeric_limits<int>::max();
-    const uchar *data = file.open(QIODevice::ReadOnly) && small ? file.map(0, file.size()) : nullptr;
+    const bool fits = file.size() <= std::numeric_limits<int>::max();
+    const uchar *data = file.open(QIODevice::ReadOnly) && fits ? file.map(0, file.size()) : nullptr;
     QByteArray bytes = data ? QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(file.size())) : QByteArray();
     QBuffer memory(&bytes);
     // Unbuffered: QIODevice would otherwise copy 16 KiB for every header read.
@@ -120,9 +120,9 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
         return false;
     const QFile::Permissions permissions = unixPermissions(info);
 
-    const bool inPlace = InPlaceEntry::canRead(*archive, info);
     QuaZipFile entry(archive);
-    if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, inPlace) || entry.getZipError() != UNZ_OK)
+    const bool raw = InPlaceEntry::canRead(*archive, info);
+    if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, raw) || entry.getZipError() != UNZ_OK)
         return false;
 
     const QString path = Platform::hostPath(destination);
@@ -148,23 +148,26 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
         return true;
     }
 
-    const bool copied = inPlace ? InPlaceEntry(*archive, info).extractTo(file, BufferSize) : copyStream(entry, file);
-    if (!copied || entry.getZipError() != UNZ_OK) {
-        file.close();
+    if (!copyEntry(*archive, entry, info, file)) {
         removeFiles({ destination });
         return false;
     }
-    file.close();
-    entry.close();
-    // Closing a decoded entry is what compares its checksum.
-    if (entry.getZipError() != UNZ_OK) {
-        removeFiles({ destination });
-        return false;
-    }
-
     if (permissions)
         file.setPermissions(permissions);
     return true;
+}
+
+// Fills the open file with the open entry and closes both. The entry was
+// opened raw when InPlaceEntry reads it; otherwise QuaZipFile decodes it and
+// compares its checksum when it is closed.
+bool JlCompress::copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info, QFile &file)
+{
+    const bool copied = entry.isRaw() ? InPlaceEntry(archive, info).extractTo(file, BufferSize) : copyStream(entry, file);
+    file.close();
+    if (!copied || entry.getZipError() != UNZ_OK)
+        return false;
+    entry.close();
+    return entry.getZipError() == UNZ_OK;
 }
 
 bool JlCompress::copyStream(QIODevice &source, QIODevice &destination)

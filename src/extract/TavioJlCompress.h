@@ -2,8 +2,11 @@
 
 #include <QStringList>
 
+class QFile;
 class QIODevice;
 class QuaZip;
+class QuaZipFile;
+struct QuaZipFileInfo64;
 
 namespace Tavio {
 
@@ -55,6 +58,7 @@ public:
 
 private:
     static bool isSafeEntryName(const QString &name);
+    static bool copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info, QFile &file);
 };
 
 } // namespace Tavio
