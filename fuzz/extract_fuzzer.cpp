@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the extraction as an archive, once read in place
-// from memory and once decoded by QuaZIP from a file, and aborts when a
+// Feeds arbitrary bytes to the extraction as an archive file, once read in
+// place and once decoded by QuaZIP, and aborts when a
 // result breaks a promise the installer relies on: nothing is written outside
 // the target folder, no link is created, a result names only paths inside the
 // target, and both ways of reading agree. Crashes and sanitizer reports abort
@@ -7,7 +7,6 @@
 
 #include "extract/TavioJlCompress.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -70,21 +69,24 @@ void checkTree(const QStringList &written)
     }
 }
 
-QStringList extractInPlace(QByteArray bytes)
-{
-    QBuffer device(&bytes);
-    QuaZip archive(&device);
-    archive.setFileNameCodec("UTF-8");
-    return Tavio::JlCompress::extractArchive(archive, target);
-}
-
-QStringList extractDecoded(const QByteArray &bytes)
+// Both readers get the archive from the same file, so that QuaZIP walks it
+// through the same kind of device.
+QString inputFile(const QByteArray &bytes)
 {
     const QString path = workDir->filePath(QStringLiteral("input.zip"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         std::abort();
-    file.close();
+    return path;
+}
+
+QStringList extractInPlace(const QString &path)
+{
+    return Tavio::JlCompress::extractArchive(path, target);
+}
+
+QStringList extractDecoded(const QString &path)
+{
     QuaZip archive(path);
     archive.setFileNameCodec("UTF-8");
     return Tavio::JlCompress::extractArchive(archive, target);
@@ -109,13 +111,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    const QString path = inputFile(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
 
-    const QStringList inPlace = extractInPlace(bytes);
+    const QStringList inPlace = extractInPlace(path);
     checkTree(inPlace);
     clearTarget();
 
-    const QStringList decoded = extractDecoded(bytes);
+    const QStringList decoded = extractDecoded(path);
     checkTree(decoded);
     clearTarget();
 

@@ -161,8 +161,8 @@ QByteArray largeContents()
 }
 
 // The two ways an entry's data reaches its file: inflated in place from the
-// archive in memory (the path form maps the file), or decoded by QuaZipFile
-// (an archive object opened on a file name).
+// mapped archive (the path form gives QuaZIP a file device of its own), or
+// decoded by QuaZipFile (an archive object opened on a file name).
 enum class Reader { InPlace, Decoded };
 
 QStringList extract(Reader reader, const QString &archive, const QString &target)

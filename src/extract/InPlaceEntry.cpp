@@ -2,7 +2,7 @@
 
 #include "extract/ChunkWriter.h"
 
-#include <QBuffer>
+#include <QFileDevice>
 
 #include <quazip.h>
 #include <quazipfileinfo.h>
@@ -20,22 +20,35 @@ namespace Tavio {
 
 bool InPlaceEntry::canRead(QuaZip &archive, const QuaZipFileInfo64 &info)
 {
-    return qobject_cast<QBuffer *>(archive.getIoDevice())
+    return qobject_cast<QFileDevice *>(archive.getIoDevice())
            && (info.method == 0 || info.method == Z_DEFLATED) && !(info.flags & EncryptedFlag);
 }
 
 InPlaceEntry::InPlaceEntry(QuaZip &archive, const QuaZipFileInfo64 &info)
     : m_info(info)
 {
-    auto *buffer = qobject_cast<QBuffer *>(archive.getIoDevice());
-    if (!buffer)
-        return;
-    const QByteArray &bytes = buffer->data();
+    auto *file = qobject_cast<QFileDevice *>(archive.getIoDevice());
     const quint64 offset = unzGetCurrentFileZStreamPos64(archive.getUnzFile());
+    const quint64 size = info.compressedSize;
     // Sizes come from the archive: an entry claiming data past its end gets none.
-    if (offset == 0 || offset > quint64(bytes.size()) || info.compressedSize > quint64(bytes.size()) - offset)
+    if (!file || offset == 0 || offset > quint64(file->size()) || size > quint64(file->size()) - offset)
         return;
-    m_data = reinterpret_cast<const uchar *>(bytes.constData()) + offset;
+    if (size == 0) {
+        static const uchar nothing = 0;
+        m_data = &nothing;
+        return;
+    }
+    // Only the entry's own range: a 32-bit process has no room to map the
+    // whole archive beside everything else.
+    m_mapping = file->map(qint64(offset), qint64(size));
+    m_file = m_mapping ? file : nullptr;
+    m_data = m_mapping;
+}
+
+InPlaceEntry::~InPlaceEntry()
+{
+    if (m_file)
+        m_file->unmap(m_mapping);
 }
 
 bool InPlaceEntry::extractTo(QIODevice &destination, int bufferSize)

@@ -6,7 +6,6 @@
 #include "log/Log.h"
 #include "platform/Platform.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +14,6 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
-
-#include <limits>
 
 namespace {
 
@@ -55,18 +52,12 @@ namespace Tavio {
 
 QStringList JlCompress::extractArchive(const QString &archivePath, const QString &targetFolder)
 {
-    // The archive is read from memory when it can be: a resource's bytes are
-    // there already and a file is mapped once, so that every entry inflates
-    // straight from them (InPlaceEntry). Otherwise QuaZIP reads the file.
-    QFile file(Platform::hostPath(archivePath));
-    const bool fits = file.size() <= std::numeric_limits<int>::max();
-    const uchar *data = file.open(QIODevice::ReadOnly) && fits ? file.map(0, file.size()) : nullptr;
-    QByteArray bytes = data ? QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(file.size())) : QByteArray();
-    QBuffer memory(&bytes);
+    // On a device of our own, so that entries can be read in place from the
+    // file's mapping (InPlaceEntry); a resource's bytes are in memory already.
     // Unbuffered: QIODevice would otherwise copy 16 KiB for every header read.
-    if (data)
-        memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    QuaZip archive(data ? static_cast<QIODevice *>(&memory) : &file);
+    QFile file(Platform::hostPath(archivePath));
+    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QuaZip archive(&file);
     archive.setFileNameCodec("UTF-8");
     return extractArchive(archive, targetFolder);
 }
