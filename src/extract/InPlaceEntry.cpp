@@ -1,8 +1,7 @@
 #include "extract/InPlaceEntry.h"
 
 #include "extract/ChunkWriter.h"
-
-#include <QFileDevice>
+#include "extract/MappedArchive.h"
 
 #include <quazip.h>
 #include <quazipfileinfo.h>
@@ -18,37 +17,20 @@ constexpr quint16 EncryptedFlag = 0x1;
 
 namespace Tavio {
 
-bool InPlaceEntry::canRead(QuaZip &archive, const QuaZipFileInfo64 &info)
+bool InPlaceEntry::canRead(const MappedArchive &mapped, const QuaZipFileInfo64 &info)
 {
-    return qobject_cast<QFileDevice *>(archive.getIoDevice())
-           && (info.method == 0 || info.method == Z_DEFLATED) && !(info.flags & EncryptedFlag);
+    return mapped.data() && (info.method == 0 || info.method == Z_DEFLATED) && !(info.flags & EncryptedFlag);
 }
 
-InPlaceEntry::InPlaceEntry(QuaZip &archive, const QuaZipFileInfo64 &info)
+InPlaceEntry::InPlaceEntry(const MappedArchive &mapped, QuaZip &archive, const QuaZipFileInfo64 &info)
     : m_info(info)
 {
-    auto *file = qobject_cast<QFileDevice *>(archive.getIoDevice());
     const quint64 offset = unzGetCurrentFileZStreamPos64(archive.getUnzFile());
-    const quint64 size = info.compressedSize;
+    const quint64 size = quint64(mapped.size());
     // Sizes come from the archive: an entry claiming data past its end gets none.
-    if (!file || offset == 0 || offset > quint64(file->size()) || size > quint64(file->size()) - offset)
+    if (!mapped.data() || offset == 0 || offset > size || info.compressedSize > size - offset)
         return;
-    if (size == 0) {
-        static const uchar nothing = 0;
-        m_data = &nothing;
-        return;
-    }
-    // Only the entry's own range: a 32-bit process has no room to map the
-    // whole archive beside everything else.
-    m_mapping = file->map(qint64(offset), qint64(size));
-    m_file = m_mapping ? file : nullptr;
-    m_data = m_mapping;
-}
-
-InPlaceEntry::~InPlaceEntry()
-{
-    if (m_file)
-        m_file->unmap(m_mapping);
+    m_data = mapped.data() + offset;
 }
 
 bool InPlaceEntry::extractTo(QIODevice &destination, int bufferSize)

@@ -2,15 +2,16 @@
 
 #include <QtGlobal>
 
-class QFileDevice;
 class QIODevice;
 class QuaZip;
 struct QuaZipFileInfo64;
 
 namespace Tavio {
 
-// The compressed data of an archive's current entry, read where it lies:
-// mapped from the archive file, which for an embedded resource costs nothing.
+class MappedArchive;
+
+// The compressed data of an archive's current entry, read where it lies in
+// the mapped archive.
 //
 // Inflating straight from there into large chunks, while another thread
 // checksums and writes the previous chunk, is what lets the payload come out
@@ -22,13 +23,12 @@ namespace Tavio {
 class InPlaceEntry
 {
 public:
-    // True for a stored or deflated entry without encryption, in an archive
-    // read from a file device the caller gave QuaZip.
-    static bool canRead(QuaZip &archive, const QuaZipFileInfo64 &info);
+    // True for a stored or deflated entry without encryption in a mapped
+    // archive.
+    static bool canRead(const MappedArchive &mapped, const QuaZipFileInfo64 &info);
 
-    // The current entry, which must be open in raw mode.
-    InPlaceEntry(QuaZip &archive, const QuaZipFileInfo64 &info);
-    ~InPlaceEntry();
+    // The current entry of archive, which must be open in raw mode.
+    InPlaceEntry(const MappedArchive &mapped, QuaZip &archive, const QuaZipFileInfo64 &info);
 
     // Inflates (or copies) the entry's recorded size into destination through
     // a buffer of bufferSize bytes. True only when the data reached that size
@@ -41,8 +41,6 @@ private:
 
     const QuaZipFileInfo64 &m_info;
     const uchar *m_data = nullptr;   // null when the data lies outside the archive
-    QFileDevice *m_file = nullptr;
-    uchar *m_mapping = nullptr;
 
     Q_DISABLE_COPY(InPlaceEntry)
 };

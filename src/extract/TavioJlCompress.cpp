@@ -2,6 +2,7 @@
 
 #include "extract/ChunkWriter.h"
 #include "extract/InPlaceEntry.h"
+#include "extract/MappedArchive.h"
 
 #include "log/Log.h"
 #include "platform/Platform.h"
@@ -52,9 +53,9 @@ namespace Tavio {
 
 QStringList JlCompress::extractArchive(const QString &archivePath, const QString &targetFolder)
 {
-    // On a device of our own, so that entries can be read in place from the
-    // file's mapping (InPlaceEntry); a resource's bytes are in memory already.
-    // Unbuffered: QIODevice would otherwise copy 16 KiB for every header read.
+    // On a device of our own, so that the archive can be mapped and its
+    // entries read in place (MappedArchive, InPlaceEntry). Unbuffered:
+    // QIODevice would otherwise copy 16 KiB for every header read.
     QFile file(Platform::hostPath(archivePath));
     file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QuaZip archive(&file);
@@ -67,6 +68,7 @@ QStringList JlCompress::extractArchive(QuaZip &archive, const QString &targetFol
     if (!archive.open(QuaZip::mdUnzip))
         return {};
 
+    const MappedArchive mapped(archive);
     const QDir target(Platform::hostPath(targetFolder));
     QStringList written;
     bool complete = archive.goToFirstFile();
@@ -78,7 +80,7 @@ QStringList JlCompress::extractArchive(QuaZip &archive, const QString &targetFol
             break;
         }
         const QString destination = target.absoluteFilePath(name);
-        if (!extractFile(&archive, QString(), destination)) {
+        if (!extractEntry(&archive, QString(), destination, mapped)) {
             complete = false;
             break;
         }
@@ -98,6 +100,12 @@ QStringList JlCompress::extractArchive(QuaZip &archive, const QString &targetFol
 
 bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QString &destination)
 {
+    return archive ? extractEntry(archive, entryName, destination, MappedArchive(*archive)) : false;
+}
+
+bool JlCompress::extractEntry(QuaZip *archive, const QString &entryName, const QString &destination,
+                              const MappedArchive &mapped)
+{
     DEBUG_LINE << "~~~~~~~~~~~" << entryName << destination;
 
     if (!archive || archive->getMode() != QuaZip::mdUnzip)
@@ -112,7 +120,7 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
     const QFile::Permissions permissions = unixPermissions(info);
 
     QuaZipFile entry(archive);
-    const bool raw = InPlaceEntry::canRead(*archive, info);
+    const bool raw = InPlaceEntry::canRead(mapped, info);
     if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, raw) || entry.getZipError() != UNZ_OK)
         return false;
 
@@ -139,7 +147,7 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
         return true;
     }
 
-    if (!copyEntry(*archive, entry, info, file)) {
+    if (!copyEntry(*archive, entry, info, mapped, file)) {
         removeFiles({ destination });
         return false;
     }
@@ -151,9 +159,11 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
 // Fills the open file with the open entry and closes both. The entry was
 // opened raw when InPlaceEntry reads it; otherwise QuaZipFile decodes it and
 // compares its checksum when it is closed.
-bool JlCompress::copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info, QFile &file)
+bool JlCompress::copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info,
+                           const MappedArchive &mapped, QFile &file)
 {
-    const bool copied = entry.isRaw() ? InPlaceEntry(archive, info).extractTo(file, BufferSize) : copyStream(entry, file);
+    const bool copied = entry.isRaw() ? InPlaceEntry(mapped, archive, info).extractTo(file, BufferSize)
+                                      : copyStream(entry, file);
     file.close();
     if (!copied || entry.getZipError() != UNZ_OK)
         return false;

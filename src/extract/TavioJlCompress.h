@@ -10,6 +10,8 @@ struct QuaZipFileInfo64;
 
 namespace Tavio {
 
+class MappedArchive;
+
 // Writes the embedded payload archive into the installation folder.
 //
 // QuaZIP ships a class of the same name in the global namespace; this one
@@ -58,7 +60,10 @@ public:
 
 private:
     static bool isSafeEntryName(const QString &name);
-    static bool copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info, QFile &file);
+    static bool extractEntry(QuaZip *archive, const QString &entryName, const QString &destination,
+                             const MappedArchive &mapped);
+    static bool copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info,
+                          const MappedArchive &mapped, QFile &file);
 };
 
 } // namespace Tavio
