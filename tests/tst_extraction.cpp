@@ -174,6 +174,14 @@ QStringList extract(Reader reader, const QString &archive, const QString &target
     return Tavio::JlCompress::extractArchive(zip, target);
 }
 
+// A data table whose only column is the reader, with a row for each.
+void addReaderColumn()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::newRow("in place") << Reader::InPlace;
+    QTest::newRow("decoded") << Reader::Decoded;
+}
+
 void addReaderRows(const char *name, const std::function<void(QTestData &)> &fill)
 {
     fill(QTest::newRow(qPrintable(QString("%1, in place").arg(name))) << Reader::InPlace);
@@ -347,9 +355,7 @@ void TestExtraction::payloadOverEarlierInstallation()
 
 void TestExtraction::unterminatedStream_data()
 {
-    QTest::addColumn<Reader>("reader");
-    QTest::newRow("in place") << Reader::InPlace;
-    QTest::newRow("decoded") << Reader::Decoded;
+    addReaderColumn();
 }
 
 // QuaZipFile takes the recorded size and lets the checksum judge, even when
@@ -399,9 +405,7 @@ void TestExtraction::fullDiskFails()
 
 void TestExtraction::contentsNamesAndOrder_data()
 {
-    QTest::addColumn<Reader>("reader");
-    QTest::newRow("in place") << Reader::InPlace;
-    QTest::newRow("decoded") << Reader::Decoded;
+    addReaderColumn();
 }
 
 void TestExtraction::contentsNamesAndOrder()
