@@ -54,10 +54,10 @@ namespace Tavio {
 QStringList JlCompress::extractArchive(const QString &archivePath, const QString &targetFolder)
 {
     // On a device of our own, so that the archive can be mapped and its
-    // entries read in place (MappedArchive, InPlaceEntry). Unbuffered:
-    // QIODevice would otherwise copy 16 KiB for every header read.
+    // entries read in place (MappedArchive, InPlaceEntry). Buffered: QuaZIP
+    // reads headers a few bytes at a time.
     QFile file(Platform::hostPath(archivePath));
-    file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    file.open(QIODevice::ReadOnly);
     QuaZip archive(&file);
     archive.setFileNameCodec("UTF-8");
     return extractArchive(archive, targetFolder);
