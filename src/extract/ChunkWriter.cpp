@@ -1,7 +1,7 @@
 #include "extract/ChunkWriter.h"
 
 #include <QIODevice>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <zlib.h>
 
@@ -22,18 +22,19 @@ bool ChunkWriter::write(const char *data, qint64 count)
 {
     if (!finish())
         return false;
-    m_pending = QtConcurrent::run([this, data, count] {
+    m_busy = true;
+    QThreadPool::globalInstance()->start([this, data, count] {
         m_checksum = quint32(crc32_z(m_checksum, reinterpret_cast<const Bytef *>(data), size_t(count)));
         m_written = m_destination.write(data, count) == count;
+        m_chunkDone.release();
     });
-    m_busy = true;
     return true;
 }
 
 bool ChunkWriter::finish()
 {
     if (m_busy) {
-        m_pending.waitForFinished();
+        m_chunkDone.acquire();
         m_busy = false;
     }
     return m_written;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFuture>
+#include <QSemaphore>
 #include <QtGlobal>
 
 class QIODevice;
@@ -33,7 +33,7 @@ public:
 
 private:
     QIODevice &m_destination;
-    QFuture<void> m_pending;
+    QSemaphore m_chunkDone; // released by the pool thread when a chunk is written
     bool m_busy = false;
     bool m_written = true;
     quint32 m_checksum;
