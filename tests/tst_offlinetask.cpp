@@ -1,3 +1,4 @@
+#include "DebugCapture.h"
 #include "TestTree.h"
 
 #include "globalinclude.h"
@@ -38,23 +39,6 @@ const QStringList RegistrationSteps = {
     QStringLiteral("result true"),
 };
 const QString InUse = QStringLiteral("in use");
-
-// Debug lines of the run under test.
-QStringList debugLines;
-QtMessageHandler testHandler = nullptr;
-
-void captureDebug(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg)
-        debugLines << message;
-    else
-        testHandler(type, context, message);
-}
-
-QStringList debugLinesContaining(const QString &text)
-{
-    return debugLines.filter(text);
-}
 
 struct ArchiveEntry
 {
@@ -170,6 +154,7 @@ private:
     QString archive(const QString &name, const QList<ArchiveEntry> &entries);
     QStringList standInLog() const;
 
+    std::unique_ptr<DebugCapture> m_debug;
     QTemporaryDir m_tools;
     QByteArray m_path;
     std::unique_ptr<QTemporaryDir> m_system;
@@ -181,7 +166,7 @@ private:
 
 void TestOffLineTask::initTestCase()
 {
-    testHandler = qInstallMessageHandler(captureDebug);
+    m_debug = std::make_unique<DebugCapture>();
 
     // The removal unregisters the old virtual camera with regsvr32; this
     // machine's own must not run.
@@ -198,7 +183,7 @@ void TestOffLineTask::initTestCase()
 void TestOffLineTask::cleanupTestCase()
 {
     qputenv("PATH", m_path);
-    qInstallMessageHandler(testHandler);
+    m_debug.reset();
 }
 
 void TestOffLineTask::init()
@@ -209,7 +194,7 @@ void TestOffLineTask::init()
     qputenv("APPDATA", AppData.toUtf8());
     QVERIFY(QDir().mkpath(host(AppData)));
     qputenv("TAVIO_STANDIN_LOG", m_scratch->filePath(QStringLiteral("standin.log")).toUtf8());
-    debugLines.clear();
+    m_debug->clear();
 
     // Set up as the progress page does it.
     m_thread = std::make_unique<QThread>();
@@ -303,7 +288,7 @@ void TestOffLineTask::runSequence()
     QCOMPARE(m_page->events, expected);
 
     if (!debugLine.isEmpty())
-        QCOMPARE(debugLinesContaining(debugLine).size(), 1);
+        QCOMPARE(m_debug->containing(debugLine).size(), 1);
     if (!earlierInstallation.isEmpty())
         QVERIFY(!exists(earlierInstallation + QStringLiteral("\\bin")));
     // Registered exactly when the run got that far.
@@ -323,7 +308,7 @@ void TestOffLineTask::retryRunsEverythingAgain()
     QVERIFY(QDir(host(blocker)).removeRecursively());
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, RemovalSteps + ExtractionSteps + RegistrationSteps);
-    QCOMPARE(debugLinesContaining(QStringLiteral("uninstall error!")).size(), 2);
+    QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 2);
     QCOMPARE(standInLog().size(), 1);
 }
 
@@ -445,7 +430,7 @@ void TestOffLineTask::fontsAreCopiedAndRecorded()
     // Copied in name order, ignoring case; files only, and only fonts recorded.
     copied.prepend(QStringLiteral("about.txt"));
     QStringList order;
-    for (const QString &line : debugLinesContaining(QStringLiteral("installFonts"))) {
+    for (const QString &line : m_debug->containing(QStringLiteral("installFonts"))) {
         const QString quoted = line.section(QLatin1Char('/'), -1);
         order << quoted.left(quoted.indexOf(QLatin1Char('"')));
     }
