@@ -46,7 +46,7 @@ void removeFile(const QString &windowsPath)
 // still busy must be left to finish as if it had been started on its own. The
 // process object moves to the application's thread, whose event loop outlives
 // every run, and is deleted there once the program has ended; should the
-// installer end first, the object is simply never deleted.
+// application end first, the object is never deleted and the program goes on.
 void leaveRunning(QProcess *process)
 {
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
