@@ -1,3 +1,4 @@
+#include "DebugCapture.h"
 #include "TestTree.h"
 
 #include "globalinclude.h"
@@ -35,27 +36,6 @@ const QStringList InstalledFiles = {
 };
 const QStringList ReadOnlyFiles = { QStringLiteral("bin/32bit/CorvaneLite32.exe"),
                                     QStringLiteral("data/themes/dark/a.qss") };
-
-// Debug lines of the removal under test.
-QStringList debugLines;
-QtMessageHandler testHandler = nullptr;
-
-void captureDebug(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg)
-        debugLines << message;
-    else
-        testHandler(type, context, message);
-}
-
-bool anyLineContains(const QString &text)
-{
-    for (const QString &line : qAsConst(debugLines)) {
-        if (line.contains(text))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -95,19 +75,20 @@ private:
     std::unique_ptr<QTemporaryDir> m_system;
     QTemporaryDir m_tools;
     QByteArray m_path;
+    std::unique_ptr<DebugCapture> m_debug;
 };
 
 void TestUnInstall::initTestCase()
 {
+    m_debug = std::make_unique<DebugCapture>();
     QVERIFY(m_tools.isValid());
     m_path = qgetenv("PATH");
-    testHandler = qInstallMessageHandler(captureDebug);
 }
 
 void TestUnInstall::cleanupTestCase()
 {
-    qInstallMessageHandler(testHandler);
     qputenv("PATH", m_path);
+    m_debug.reset();
 }
 
 void TestUnInstall::init()
@@ -118,7 +99,7 @@ void TestUnInstall::init()
     qputenv("HOMEPATH", "\\Users\\tester");
     QDir().mkpath(host(AppData));
     putStandInOnPath(true);
-    debugLines.clear();
+    m_debug->clear();
 
     // Every test has a per-user data folder and the product's URL protocol.
     writeFile(UserData + QStringLiteral("\\cache\\index.dat"));
@@ -279,7 +260,7 @@ void TestUnInstall::fullInstallation()
     QCOMPARE(RegistryKey(UrlProtocolKey).value(QStringLiteral("URL Protocol")), QStringLiteral("D:\\x.exe"));
     QVERIFY(!RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).value(QString()).isEmpty());
 
-    QVERIFY(anyLineContains(QStringLiteral("operator()")));
+    QVERIFY(m_debug->contains(QStringLiteral("operator()")));
 }
 
 void TestUnInstall::readOnlyAndHiddenEntries()
@@ -331,8 +312,8 @@ void TestUnInstall::noRecordedFolder()
     QCOMPARE(snapshot(QStringLiteral("C:")), expected); // nothing logged either
     QCOMPARE(snapshot(QStringLiteral("D:")), driveD);
     QCOMPARE(readFile(Platform::systemRoot() + QStringLiteral("/registry.ini")), registry);
-    QVERIFY(anyLineContains(QStringLiteral("Can't find m_currentAppPath!")));
-    QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
+    QVERIFY(m_debug->contains(QStringLiteral("Can't find m_currentAppPath!")));
+    QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
 
 void TestUnInstall::recordedFolderGone()
@@ -369,7 +350,7 @@ void TestUnInstall::regsvr32()
         QTest::qWait(300); // a second call would have been started by now
         QCOMPARE(standInRecord(), call);
     } else {
-        QVERIFY(anyLineContains(QStringLiteral("regsvr32 #1 failed: ")));
+        QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 failed: ")));
     }
 }
 
@@ -433,7 +414,7 @@ void TestUnInstall::installFolderThatIsALink()
     for (const QString &shortcut : Shortcuts)
         QVERIFY2(!exists(shortcut), qPrintable(shortcut));
     QVERIFY(recordedUninstallString().isEmpty());
-    QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
+    QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
 
 void TestUnInstall::rootFolder_data()
@@ -465,7 +446,7 @@ void TestUnInstall::rootFolder()
 
     QCOMPARE(snapshot(Platform::systemRoot()), expected);
     QCOMPARE(recordedUninstallString(), recorded);
-    QVERIFY(!anyLineContains(QStringLiteral("regsvr32")));
+    QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
 
 QTEST_GUILESS_MAIN(TestUnInstall)

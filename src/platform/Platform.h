@@ -45,4 +45,10 @@ bool createShortcut(const QString &linkPath, const QString &targetPath);
 // live process holds stays. Call before QSharedMemory::create() on the key.
 void releaseStaleSharedMemory(const QString &key);
 
+// Makes a font just copied into the system fonts folder and recorded in the
+// registry usable in the running session too; Windows itself loads recorded
+// fonts only at the next sign-in. fontPath in Windows form. Nothing happens
+// on an emulated computer.
+void announceFont(const QString &fontPath);
+
 } // namespace Platform

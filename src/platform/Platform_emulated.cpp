@@ -150,4 +150,9 @@ void releaseStaleSharedMemory(const QString &key)
         probe.detach();
 }
 
+void announceFont(const QString &fontPath)
+{
+    Q_UNUSED(fontPath); // no session loads fonts here
+}
+
 } // namespace Platform

@@ -1,0 +1,520 @@
+#include "DebugCapture.h"
+#include "TestTree.h"
+
+#include "globalinclude.h"
+#include "install/OffLineTask.h"
+#include "platform/RegistryKey.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <memory>
+
+using namespace TestTree;
+
+namespace {
+
+const QString AppData = QStringLiteral("C:\\Users\\tester\\AppData\\Roaming");
+const QString InstallFolder = QStringLiteral("D:/Apps/CorvaneLite");
+const QString FontsFolder = QStringLiteral("C:\\Windows\\Fonts");
+const QString FontsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
+const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite");
+const int RunTimeout = 60000;
+
+// What the progress page receives, as it receives it.
+const QStringList RemovalSteps = { QStringLiteral("label 正在卸载..."), QStringLiteral("target 100") };
+const QStringList ExtractionSteps = { QStringLiteral("label 正在安装..."), QStringLiteral("target 400"),
+                                      QStringLiteral("label 正在安装Corvane...") };
+const QStringList RegistrationSteps = {
+    QStringLiteral("target 450"),
+    QStringLiteral("speed 40"),
+    QStringLiteral("label 正在安装Corvane所需的VC库..."),
+    QStringLiteral("label 正在安装主播喜欢的字体..."),
+    QStringLiteral("speed 1"),
+    QStringLiteral("result true"),
+};
+const QString InUse = QStringLiteral("in use");
+
+struct ArchiveEntry
+{
+    QString name;
+    QByteArray content;
+    QFileDevice::Permissions permissions;
+};
+
+// A ZIP archive made as on Unix, so that executable entries keep their mode.
+bool writeArchive(const QString &path, const QList<ArchiveEntry> &entries)
+{
+    QuaZip zip(path);
+    zip.setFileNameCodec("UTF-8");
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const ArchiveEntry &entry : entries) {
+        QuaZipNewInfo info(entry.name);
+        info.setPermissions(entry.permissions ? entry.permissions
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, info))
+            return false;
+        file.write(entry.content);
+        file.close();
+        if (file.getZipError() != ZIP_OK)
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
+}
+
+// count entries: folders and small files, plus the given extra entries.
+QList<ArchiveEntry> filler(int count)
+{
+    QList<ArchiveEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("data/%1").arg(i, 3, 10, QLatin1Char('0'));
+        entries.append(i % 2 ? ArchiveEntry{ name + QLatin1Char('/'), {}, {} } : ArchiveEntry{ name, "x", {} });
+    }
+    return entries;
+}
+
+const QFileDevice::Permissions Executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                            | QFileDevice::ExeOther;
+
+// A runtime installer that is still busy when the installer stops waiting.
+const QByteArray SlowRuntimeInstaller = "#!/bin/sh\n"
+                                        "printf 'started %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n"
+                                        "sleep 3\n"
+                                        "printf 'finished\\n' >> \"$TAVIO_STANDIN_LOG\"\n";
+
+// The worker's signals as the progress page gets them: queued to the GUI
+// thread, in the order of emission.
+class PageRecord : public QObject
+{
+public:
+    explicit PageRecord(OffLineTask *task)
+    {
+        connect(task, &OffLineTask::flushProcess, this, [this](int value) { add(QStringLiteral("target %1").arg(value)); });
+        connect(task, &OffLineTask::tavioisRunning, this, [this] { add(InUse); });
+        connect(task, &OffLineTask::flushLabel, this, [this](const QString &text) { add(QStringLiteral("label ") + text); });
+        connect(task, &OffLineTask::installReslut, this,
+                [this](bool result) { add(QStringLiteral("result ") + (result ? "true" : "false")); });
+        connect(task, &OffLineTask::setTimerSpeedSignal, this, [this](int speed) { add(QStringLiteral("speed %1").arg(speed)); });
+    }
+
+    bool ended() const
+    {
+        return !events.isEmpty() && (events.last() == InUse || events.last().startsWith(QLatin1String("result")));
+    }
+
+    QStringList events;
+
+private:
+    void add(const QString &event)
+    {
+        QCOMPARE(thread(), QThread::currentThread());
+        events << event;
+    }
+};
+
+} // namespace
+
+class TestOffLineTask : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void runSequence_data();
+    void runSequence();
+    void retryRunsEverythingAgain();
+
+    void registryValues_data();
+    void registryValues();
+    void secondInstallationOverwritesInPlace();
+    void fontsAreCopiedAndRecorded();
+
+    void runtimeInstaller_data();
+    void runtimeInstaller();
+    void slowRuntimeInstallerIsLeftRunning();
+    void dataFolderCannotBeMade();
+
+private:
+    // One run on the worker thread, as the page starts it; false when it does
+    // not end in time.
+    bool runOnce();
+    QString archive(const QString &name, const QList<ArchiveEntry> &entries);
+    QStringList standInLog() const;
+
+    std::unique_ptr<DebugCapture> m_debug;
+    QTemporaryDir m_tools;
+    QByteArray m_path;
+    std::unique_ptr<QTemporaryDir> m_system;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<OffLineTask> m_task;
+    std::unique_ptr<PageRecord> m_page;
+};
+
+void TestOffLineTask::initTestCase()
+{
+    m_debug = std::make_unique<DebugCapture>();
+
+    // The removal unregisters the old virtual camera with regsvr32; this
+    // machine's own must not run.
+    QVERIFY(m_tools.isValid());
+    QFile regsvr32(m_tools.filePath(QStringLiteral("regsvr32")));
+    QVERIFY(regsvr32.open(QIODevice::WriteOnly));
+    regsvr32.write("#!/bin/sh\n");
+    regsvr32.close();
+    QVERIFY(regsvr32.setPermissions(Executable));
+    m_path = qgetenv("PATH");
+    qputenv("PATH", m_tools.path().toUtf8() + ':' + m_path);
+}
+
+void TestOffLineTask::cleanupTestCase()
+{
+    qputenv("PATH", m_path);
+    m_debug.reset();
+}
+
+void TestOffLineTask::init()
+{
+    m_system = newSystemRoot();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_scratch->isValid());
+    qputenv("APPDATA", AppData.toUtf8());
+    QVERIFY(QDir().mkpath(host(AppData)));
+    qputenv("TAVIO_STANDIN_LOG", m_scratch->filePath(QStringLiteral("standin.log")).toUtf8());
+    m_debug->clear();
+
+    // Set up as the progress page does it.
+    m_thread = std::make_unique<QThread>();
+    m_task = std::make_unique<OffLineTask>();
+    m_task->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::started, m_task.get(), &OffLineTask::doWork);
+    m_page = std::make_unique<PageRecord>(m_task.get());
+    m_task->installPath = InstallFolder;
+}
+
+void TestOffLineTask::cleanup()
+{
+    m_thread->quit();
+    QVERIFY(m_thread->wait(RunTimeout));
+    m_thread.reset();
+    m_page.reset();
+    m_task.reset();
+    m_system.reset();
+}
+
+bool TestOffLineTask::runOnce()
+{
+    m_page->events.clear();
+    m_thread->start();
+    const bool ended = QTest::qWaitFor([this] { return m_page->ended(); }, RunTimeout);
+    // The page quits the thread once the run has ended.
+    m_thread->quit();
+    return m_thread->wait(RunTimeout) && ended;
+}
+
+QString TestOffLineTask::archive(const QString &name, const QList<ArchiveEntry> &entries)
+{
+    const QString path = m_scratch->filePath(name);
+    return writeArchive(path, entries) ? path : QString();
+}
+
+QStringList TestOffLineTask::standInLog() const
+{
+    QFile log(m_scratch->filePath(QStringLiteral("standin.log")));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestOffLineTask::runSequence_data()
+{
+    QTest::addColumn<bool>("needUnInstall");
+    QTest::addColumn<QString>("earlierInstallation"); // recorded in the registry; none when empty
+    QTest::addColumn<int>("fillerEntries");           // the embedded payload when 0
+    QTest::addColumn<QString>("blockedFile");         // a folder in a file's place
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("debugLine");
+
+    const QStringList complete = ExtractionSteps + RegistrationSteps;
+    QTest::newRow("complete run") << false << QString() << 0 << QString() << complete << QString();
+    QTest::newRow("removal with nothing recorded")
+        << true << QString() << 0 << QString() << RemovalSteps + complete << QStringLiteral("uninstall error!");
+    QTest::newRow("removal of a recorded installation")
+        << true << QStringLiteral("C:\\Old\\CorvaneLite") << 0 << QString() << RemovalSteps + complete
+        << QStringLiteral("uninstall succeed!");
+    QTest::newRow("file in use") << false << QString() << 0 << QStringLiteral("CorvaneLiteUninstall.exe")
+                                 << ExtractionSteps + QStringList{ InUse } << QString();
+    QTest::newRow("299 entries, all written")
+        << false << QString() << 299 << QString() << ExtractionSteps + QStringList{ InUse } << QString();
+    QTest::newRow("300 entries, no runtime installer, no fonts")
+        << false << QString() << 300 << QString() << complete << QString();
+}
+
+void TestOffLineTask::runSequence()
+{
+    QFETCH(bool, needUnInstall);
+    QFETCH(QString, earlierInstallation);
+    QFETCH(int, fillerEntries);
+    QFETCH(QString, blockedFile);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, debugLine);
+
+    if (!earlierInstallation.isEmpty()) {
+        writeFile(earlierInstallation + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
+        addRedegit(earlierInstallation);
+    }
+    if (fillerEntries > 0) {
+        m_task->m_archivePath = archive(QStringLiteral("filler.zip"), filler(fillerEntries));
+        QVERIFY(!m_task->m_archivePath.isEmpty());
+    }
+    if (!blockedFile.isEmpty())
+        QVERIFY(QDir().mkpath(host(InstallFolder + QLatin1Char('/') + blockedFile)));
+    m_task->needUnInstall = needUnInstall;
+
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, expected);
+
+    if (!debugLine.isEmpty())
+        QCOMPARE(m_debug->containing(debugLine).size(), 1);
+    if (!earlierInstallation.isEmpty())
+        QVERIFY(!exists(earlierInstallation + QStringLiteral("\\bin")));
+    // Registered exactly when the run got that far.
+    const bool installed = expected.last() == QLatin1String("result true");
+    QCOMPARE(getOldInstallPath(), installed ? QStringLiteral("D:\\Apps\\CorvaneLite") : QString());
+}
+
+void TestOffLineTask::retryRunsEverythingAgain()
+{
+    const QString blocker = InstallFolder + QStringLiteral("/CorvaneLiteUninstall.exe");
+    QVERIFY(QDir().mkpath(host(blocker)));
+    m_task->needUnInstall = true;
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, RemovalSteps + ExtractionSteps + QStringList{ InUse });
+
+    // The user frees the file and retries; the page starts the same thread again.
+    QVERIFY(QDir(host(blocker)).removeRecursively());
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, RemovalSteps + ExtractionSteps + RegistrationSteps);
+    QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 2);
+    QCOMPARE(standInLog().size(), 1);
+}
+
+void TestOffLineTask::registryValues_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("data");
+
+    const QString program = QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe");
+    const struct {
+        const char *row;
+        QString key;
+        QString name;
+        QString data;
+    } values[] = {
+        { "DisplayIcon", Product::UninstallKey, QStringLiteral("DisplayIcon"), program },
+        { "DisplayName", Product::UninstallKey, QStringLiteral("DisplayName"), QStringLiteral("CorvaneLite") },
+        { "DisplayVersion", Product::UninstallKey, QStringLiteral("DisplayVersion"), QStringLiteral("1.0.0") },
+        { "CorvanePath", Product::UninstallKey, QStringLiteral("CorvanePath"), program },
+        { "CorvaneInitPath", Product::UninstallKey, QStringLiteral("CorvaneInitPath"), program },
+        { "Publisher", Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Marlet") },
+        { "UninstallString", Product::UninstallKey, QStringLiteral("UninstallString"),
+          QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe") },
+        { "DisplayVersionType", Product::UninstallKey, QStringLiteral("DisplayVersionType"), QStringLiteral("Release_") },
+        { "protocol", ProtocolKey, QString(), QStringLiteral("CorvaneProtocol") },
+        { "URL Protocol", ProtocolKey, QStringLiteral("URL Protocol"), program },
+        { "DefaultIcon", ProtocolKey + QStringLiteral("\\DefaultIcon"), QString(), QString() },
+        { "shell", ProtocolKey + QStringLiteral("\\shell"), QString(), QStringLiteral("open") },
+        { "shell\\open", ProtocolKey + QStringLiteral("\\shell\\open"), QString(), QStringLiteral("open") },
+        { "shell\\open\\command", ProtocolKey + QStringLiteral("\\shell\\open\\command"), QString(),
+          QLatin1Char('"') + program + QStringLiteral("\" \"%1\"") },
+    };
+    const QStringList folders = { InstallFolder, QStringLiteral("D:\\Apps/CorvaneLite") };
+    for (const QString &folder : folders) {
+        for (const auto &value : values)
+            QTest::addRow("%s, %s", qPrintable(folder), value.row) << folder << value.key << value.name << value.data;
+    }
+}
+
+void TestOffLineTask::registryValues()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QString, data);
+
+    addRedegit(folder);
+    const RegistryKey written(key);
+    QCOMPARE(written.value(name), data);
+    QVERIFY(!written.value(name).isNull()); // present, even when empty
+}
+
+void TestOffLineTask::secondInstallationOverwritesInPlace()
+{
+    addRedegit(QStringLiteral("E:/Old"));
+    RegistryKey(Product::UninstallKey).setValue(QStringLiteral("EstimatedSize"), QStringLiteral("180000"));
+    RegistryKey(ProtocolKey).setValue(QStringLiteral("EditFlags"), QStringLiteral("2"));
+    RegistryKey(ProtocolKey + QStringLiteral("\\shell\\open\\command")).setValue(QStringLiteral("DelegateExecute"),
+                                                                             QStringLiteral("x"));
+
+    addRedegit(InstallFolder);
+
+    const RegistryKey uninstall(Product::UninstallKey);
+    QCOMPARE(uninstall.value(QStringLiteral("DisplayIcon")),
+             QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
+    QCOMPARE(uninstall.value(QStringLiteral("UninstallString")),
+             QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe"));
+    QCOMPARE(uninstall.value(QStringLiteral("EstimatedSize")), QStringLiteral("180000"));
+    QCOMPARE(RegistryKey(ProtocolKey).value(QStringLiteral("EditFlags")), QStringLiteral("2"));
+    const RegistryKey command(ProtocolKey + QStringLiteral("\\shell\\open\\command"));
+    QCOMPARE(command.value(QString()),
+             QStringLiteral("\"D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe\" \"%1\""));
+    QCOMPARE(command.value(QStringLiteral("DelegateExecute")), QStringLiteral("x"));
+
+    // Each value once: the registry file holds no stale spelling of the old ones.
+    QFile registry(m_system->filePath(QStringLiteral("registry.ini")));
+    QVERIFY(registry.open(QIODevice::ReadOnly));
+    const QByteArray text = registry.readAll();
+    QCOMPARE(text.count("DisplayIcon="), 1);
+    QVERIFY(!text.contains("E:\\\\Old"));
+}
+
+void TestOffLineTask::fontsAreCopiedAndRecorded()
+{
+    // An older read-only copy of one font, another program's font, and two
+    // things in the payload's fonts folder that are not fonts.
+    writeReadOnlyFile(FontsFolder + QStringLiteral("\\CorvaneSans-Bold.ttf"), "old");
+    RegistryKey(FontsKey).setValue(QStringLiteral("Arial (TrueType)"), QStringLiteral("arial.ttf"));
+    writeFile(InstallFolder + QStringLiteral("/fonts/about.txt"), "not a font");
+    QVERIFY(QDir().mkpath(host(InstallFolder + QStringLiteral("/fonts/extra"))));
+
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events.last(), QStringLiteral("result true"));
+
+    const struct {
+        QString file;
+        QString fullName;
+    } fonts[] = {
+        { QStringLiteral("CorvaneMono-Bold.ttf"), QStringLiteral("DejaVu Sans Mono Bold") },
+        { QStringLiteral("CorvaneMono-Regular.ttf"), QStringLiteral("DejaVu Sans Mono") },
+        { QStringLiteral("CorvaneSans-Bold.ttf"), QStringLiteral("DejaVu Sans Bold") },
+        { QStringLiteral("CorvaneSans-Regular.ttf"), QStringLiteral("DejaVu Sans") },
+        { QStringLiteral("CorvaneSerif-Bold.ttf"), QStringLiteral("DejaVu Serif Bold") },
+        { QStringLiteral("CorvaneSerif-Regular.ttf"), QStringLiteral("DejaVu Serif") },
+    };
+    const RegistryKey fontsKey(FontsKey);
+    QStringList copied;
+    for (const auto &font : fonts) {
+        const QByteArray installed = readFile(FontsFolder + QLatin1Char('\\') + font.file);
+        QCOMPARE(installed, readFile(InstallFolder + QStringLiteral("/fonts/") + font.file));
+        QVERIFY(installed.startsWith(QByteArray("\0\1\0\0", 4)));
+        QCOMPARE(fontsKey.value(font.fullName + QStringLiteral(" (TrueType)")), font.file);
+        copied << font.file;
+    }
+    QCOMPARE(fontsKey.value(QStringLiteral("Arial (TrueType)")), QStringLiteral("arial.ttf"));
+
+    // Copied in name order, ignoring case; files only, and only fonts recorded.
+    copied.prepend(QStringLiteral("about.txt"));
+    QStringList order;
+    for (const QString &line : m_debug->containing(QStringLiteral("installFonts"))) {
+        const QString quoted = line.section(QLatin1Char('/'), -1);
+        order << quoted.left(quoted.indexOf(QLatin1Char('"')));
+    }
+    QCOMPARE(order, copied);
+    QVERIFY(exists(FontsFolder + QStringLiteral("\\about.txt")));
+    QVERIFY(!exists(FontsFolder + QStringLiteral("\\extra")));
+    QFile registry(m_system->filePath(QStringLiteral("registry.ini")));
+    QVERIFY(registry.open(QIODevice::ReadOnly));
+    QVERIFY(!registry.readAll().contains("about"));
+}
+
+void TestOffLineTask::runtimeInstaller_data()
+{
+    QTest::addColumn<QString>("appData");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("staleCopy"); // a read-only copy of an earlier run in the data folder
+
+    QTest::newRow("plain") << AppData << InstallFolder << false;
+    QTest::newRow("stale copy") << AppData << InstallFolder << true;
+    QTest::newRow("space, &, % and Chinese")
+        << QStringLiteral("C:\\Users\\张 三&echo %PATH%\\AppData\\Roaming")
+        << QStringLiteral("D:/Apps & Tools/直播 %TEMP% 100%/CorvaneLite") << true;
+}
+
+void TestOffLineTask::runtimeInstaller()
+{
+    QFETCH(QString, appData);
+    QFETCH(QString, folder);
+    QFETCH(bool, staleCopy);
+
+    qputenv("APPDATA", appData.toUtf8());
+    QVERIFY(QDir().mkpath(host(appData)));
+    const QString copy = appData + QStringLiteral("\\Corvane\\vc_redist.x86.exe");
+    if (staleCopy)
+        writeReadOnlyFile(copy, "stale");
+    m_task->installPath = folder;
+
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+
+    // Started once, straight from the installation this process wrote.
+    const QString installed = folder + QStringLiteral("/vc_redist.x86.exe");
+    QCOMPARE(standInLog(), QStringList{ host(installed) + QStringLiteral(" /q /norestart") });
+    QCOMPARE(readFile(copy), readFile(installed));
+    QVERIFY(readFile(copy).startsWith("#!/bin/sh"));
+}
+
+void TestOffLineTask::slowRuntimeInstallerIsLeftRunning()
+{
+    QList<ArchiveEntry> entries = filler(299);
+    entries.append({ QStringLiteral("vc_redist.x86.exe"), SlowRuntimeInstaller, Executable });
+    m_task->m_archivePath = archive(QStringLiteral("slow.zip"), entries);
+    QVERIFY(!m_task->m_archivePath.isEmpty());
+    m_task->m_installerFinishWait = 200;
+
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+    QCOMPARE(standInLog(), QStringList{ QStringLiteral("started /q /norestart") });
+
+    // Neither the end of the run nor the end of the worker stops it; the
+    // page deletes its thread first, then the worker.
+    m_thread = std::make_unique<QThread>();
+    m_task.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), (QStringList{ QStringLiteral("started /q /norestart"),
+                                                          QStringLiteral("finished") }),
+                              20000);
+}
+
+void TestOffLineTask::dataFolderCannotBeMade()
+{
+    // A file where the per-user data folder belongs.
+    writeFile(AppData + QStringLiteral("\\Corvane"), "in the way");
+    writeFile(InstallFolder + QStringLiteral("/vc_redist.x86.exe"), SlowRuntimeInstaller);
+    QFile::setPermissions(host(InstallFolder + QStringLiteral("/vc_redist.x86.exe")), Executable);
+
+    OffLineTask task;
+    task.installPath = InstallFolder;
+    QSignalSpy labels(&task, &OffLineTask::flushLabel);
+    task.installVc_r();
+
+    QVERIFY(labels.isEmpty());
+    QVERIFY(standInLog().isEmpty());
+    QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("TAVIO_DATA_PATH.mkdir fail"));
+}
+
+QTEST_GUILESS_MAIN(TestOffLineTask)
+#include "tst_offlinetask.moc"
