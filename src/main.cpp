@@ -1,13 +1,15 @@
+#include "app/TavioInstall.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
-#include <QDialog>
 
 int main(int argc, char *argv[])
 {
+    // Before anything reads the Windows environment variables.
     Platform::prepareEnvironment();
+
     QApplication app(argc, argv);
-    QDialog window; // replaced by the main window
+    TavioInstall window;
     window.show();
     return app.exec();
 }
