@@ -1,4 +1,5 @@
 #include "Screenshot.h"
+#include "ShadowFrame.h"
 #include "app/ShadowDialog.h"
 #include "notices/MsgTipError.h"
 #include "notices/MsgTipInstalled.h"
@@ -14,25 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Alphas of the ten shadow outlines, from the panel's edge outward.
-constexpr int OutlineAlpha[10] = { 150, 100, 79, 63, 50, 38, 27, 17, 8, 0 };
-
-// The alpha a person sees at margin pixel p (0 = the widget's edge, 9 = next
-// to the panel). Each outline is a 1-pixel antialiased line centred on a
-// pixel edge, so it covers half of the pixel on either side of that edge:
-// pixel p gets outline 9 - p and then outline 10 - p painted over it.
-int expectedMarginAlpha(int p)
-{
-    double alpha = 0;
-    for (int outline : { 9 - p, 10 - p }) {
-        if (outline > 9)
-            continue;
-        const double source = OutlineAlpha[outline] / 255.0 / 2;
-        alpha = source + alpha * (1 - source);
-    }
-    return qRound(alpha * 255);
-}
 
 std::unique_ptr<QDialog> makeNotice(const QByteArray &name)
 {
@@ -80,36 +62,9 @@ void TestNotices::shadowFrame()
     dialog.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     dialog.setAttribute(Qt::WA_TranslucentBackground);
     dialog.resize(size);
-    const QImage image = dialog.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = dialog.grab().toImage();
     QCOMPARE(image.size(), size);
-
-    const int w = size.width();
-    const int h = size.height();
-    const int midX = w / 2;
-    const int midY = h / 2;
-
-    // Inside the panel's edge: opaque white.
-    for (const QPoint &inside : { QPoint(11, 11), QPoint(midX, midY), QPoint(w - 12, h - 12), QPoint(11, h - 12) })
-        QCOMPARE(image.pixel(inside), qRgba(255, 255, 255, 255));
-    // The panel's own edge pixel is opaque, darkened by half of the first outline.
-    QCOMPARE(qAlpha(image.pixel(10, midY)), 255);
-    QVERIFY(qRed(image.pixel(10, midY)) < 200);
-
-    // The margin on every side fades from the first outline's alpha to nothing.
-    for (int p = 0; p < 10; ++p) {
-        const int expected = expectedMarginAlpha(p);
-        const QRgb onSide[] = { image.pixel(p, midY), image.pixel(w - 1 - p, midY), image.pixel(midX, p),
-                                image.pixel(midX, h - 1 - p) };
-        for (QRgb pixel : onSide) {
-            QVERIFY2(qAbs(qAlpha(pixel) - expected) <= 2,
-                     qPrintable(QStringLiteral("pixel %1: alpha %2, expected %3").arg(p).arg(qAlpha(pixel)).arg(expected)));
-            QCOMPARE(qRed(pixel), 0); // black, never a tinted or white shadow
-        }
-    }
-
-    // The corners stay see-through.
-    for (const QPoint &corner : { QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) })
-        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    QCOMPARE(shadowFrameFault(image), QString());
 }
 
 void TestNotices::noticeFrame_data()

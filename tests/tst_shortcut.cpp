@@ -1,10 +1,9 @@
+#include "ShortcutReader.h"
 #include "TemporarySystemRoot.h"
 #include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -26,12 +25,8 @@ private slots:
     void failure();
 
 private:
-    struct LinkInfo {
-        QString target;
-        QString workingFolder;
-    };
-    // What lnkinfo reads from the link at a Windows-form path.
-    LinkInfo read(const QString &linkPath);
+    // The link as lnkinfo reads it; fails the test when it cannot.
+    ShortcutInfo read(const QString &linkPath);
 
     std::unique_ptr<TemporarySystemRoot> m_root;
 };
@@ -47,32 +42,11 @@ void TestShortcut::cleanup()
     m_root.reset();
 }
 
-TestShortcut::LinkInfo TestShortcut::read(const QString &linkPath)
+ShortcutInfo TestShortcut::read(const QString &linkPath)
 {
-    const QString lnkinfo = QStandardPaths::findExecutable(QStringLiteral("lnkinfo"));
-    if (lnkinfo.isEmpty()) {
-        QTest::qFail("lnkinfo is missing; scripts/setup installs it (liblnk-utils)", __FILE__, __LINE__);
-        return {};
-    }
-    QProcess process;
-    process.start(lnkinfo, { Platform::hostPath(linkPath) });
-    process.waitForFinished(30000);
-    if (process.exitCode() != 0) {
-        QTest::qFail(process.readAllStandardError().constData(), __FILE__, __LINE__);
-        return {};
-    }
-
-    // Lines such as "\tLocal path\t\t\t: D:\Apps\x.exe"
-    LinkInfo info;
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const int colon = line.indexOf(QStringLiteral(": "));
-        const QString field = line.left(colon).trimmed();
-        if (field == QLatin1String("Local path"))
-            info.target = line.mid(colon + 2);
-        else if (field == QLatin1String("Working directory"))
-            info.workingFolder = line.mid(colon + 2);
-    }
+    const ShortcutInfo info = readShortcut(linkPath);
+    if (!info.error.isEmpty())
+        QTest::qFail(qPrintable(info.error), __FILE__, __LINE__);
     return info;
 }
 
@@ -108,7 +82,7 @@ void TestShortcut::readBack()
     QVERIFY(QDir().mkpath(QFileInfo(Platform::hostPath(link)).path()));
     QVERIFY(Platform::createShortcut(link, target));
 
-    const LinkInfo info = read(link);
+    const ShortcutInfo info = read(link);
     QCOMPARE(info.target, expectedTarget);
     QCOMPARE(info.workingFolder, expectedFolder);
 }
@@ -124,7 +98,7 @@ void TestShortcut::overwritesExistingFile()
     QVERIFY(Platform::createShortcut(link, QStringLiteral("D:\\Old\\old.exe")));
     QVERIFY(Platform::createShortcut(link, QStringLiteral("E:\\New\\new.exe")));
 
-    const LinkInfo info = read(link);
+    const ShortcutInfo info = read(link);
     QCOMPARE(info.target, QStringLiteral("E:\\New\\new.exe"));
     QCOMPARE(info.workingFolder, QStringLiteral("E:\\New"));
     QVERIFY(QFileInfo(Platform::hostPath(link)).size() < 4096);

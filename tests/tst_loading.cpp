@@ -1,0 +1,543 @@
+#include "ShortcutReader.h"
+#include "TestTree.h"
+#include "globalinclude.h"
+#include "install/Loading.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestTree;
+
+namespace {
+
+const QString StartMenu = QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
+const QString StartMenuLink = StartMenu + QStringLiteral("\\Corvane精简版.lnk");
+const QString StartMenuUninstallLink = StartMenu + QStringLiteral("\\Corvane精简版卸载程序.lnk");
+
+// Records its working folder, one line per start, in $TAVIO_STANDIN_LOG.
+const QByteArray StandInProduct = "#!/bin/sh\npwd >> \"$TAVIO_STANDIN_LOG\"\n";
+
+template<typename T>
+T *child(QWidget *page, const char *name)
+{
+    T *widget = page->findChild<T *>(QLatin1String(name));
+    Q_ASSERT(widget);
+    return widget;
+}
+
+QString desktopLink()
+{
+    return systemEnvironmentValue(QStringLiteral("HOMEDRIVE")) + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
+           + QStringLiteral("\\Desktop\\Corvane精简版.lnk");
+}
+
+QByteArray log()
+{
+    return readFile(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log"));
+}
+
+void installStandIn(const QString &installPath)
+{
+    const QString program = installPath + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
+    writeFile(program, StandInProduct);
+    QFile::setPermissions(host(program), QFile::permissions(host(program)) | QFileDevice::ExeOwner);
+}
+
+// The panes a person sees on the page.
+struct Panes
+{
+    explicit Panes(QWidget *page)
+        : progress(child<QWidget>(page, "widget_loading")->isVisible())
+        , completion(child<QWidget>(page, "widget_start")->isVisible()
+                     && child<QPushButton>(page, "pushButton")->isVisible())
+        , failure(child<QWidget>(page, "widget_failure")->isVisible())
+    {
+    }
+
+    bool progress;
+    bool completion;
+    bool failure;
+};
+
+} // namespace
+
+class TestLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void walkStopsAtTarget();
+    void lastStepsEndTheWalk();
+    void timerSpeed();
+    void completionPane();
+    void failurePane();
+    void escapeKeepsThePage();
+
+    void startLoad_data();
+    void startLoad();
+    void uncreatableFolder_data();
+    void uncreatableFolder();
+    void retryWhileThreadIsFinishing();
+    void destroyedDuringRun();
+
+    void runButton_data();
+    void runButton();
+    void secondPressKeepsStartMenuShortcuts();
+    void runButtonFailures_data();
+    void runButtonFailures();
+    void productCannotStart();
+
+private:
+    // The bar's values and the label beside each, as the page showed them.
+    void recordWalk(Loading *page);
+    // Waits until the page's run has ended (its thread included).
+    bool waitForRunEnd(Loading *page);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QTemporaryDir m_standInFolder;
+    QList<int> m_values;
+    QStringList m_labels;
+};
+
+void TestLoading::initTestCase()
+{
+    Platform::prepareEnvironment();
+    QVERIFY(m_standInFolder.isValid());
+    qputenv("TAVIO_STANDIN_LOG", QFile::encodeName(m_standInFolder.filePath("started.log")));
+}
+
+void TestLoading::init()
+{
+    m_root = newSystemRoot();
+    QFile::remove(m_standInFolder.filePath("started.log"));
+    m_values.clear();
+    m_labels.clear();
+}
+
+void TestLoading::cleanup()
+{
+    m_root.reset();
+}
+
+void TestLoading::recordWalk(Loading *page)
+{
+    auto *label = child<QLabel>(page, "label");
+    // The label is set just before the bar on every step.
+    connect(child<QProgressBar>(page, "progressBar"), &QProgressBar::valueChanged, this, [this, label](int value) {
+        m_values << value;
+        m_labels << label->text();
+    });
+}
+
+bool TestLoading::waitForRunEnd(Loading *page)
+{
+    QSignalSpy ended(page, &Loading::runEnded);
+    return !page->isRunning() || ended.wait(60000);
+}
+
+void TestLoading::construction()
+{
+    Loading page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QCOMPARE(page.size(), QSize(760, 500));
+    const Panes panes(&page);
+    QVERIFY(panes.progress && !panes.completion && !panes.failure);
+    QVERIFY(child<QLabel>(&page, "label_gif")->isHidden());
+
+    auto *bar = child<QProgressBar>(&page, "progressBar");
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 500);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!bar->isTextVisible());
+    QCOMPARE(child<QLabel>(&page, "label")->text(), QStringLiteral("0%"));
+    QCOMPARE(child<QLabel>(&page, "label_version")->text(), QStringLiteral("官方推流精简版Release_1.0.0"));
+    QVERIFY(!page.isRunning());
+}
+
+void TestLoading::walkStopsAtTarget()
+{
+    Loading page;
+    recordWalk(&page);
+    auto *bar = child<QProgressBar>(&page, "progressBar");
+
+    page.flushProcessSlots(40);
+    page.setTimerSpeedSlots(1);
+    QTRY_COMPARE(bar->value(), 40);
+    QTest::qWait(100);
+    QCOMPARE(bar->value(), 40);
+    QCOMPARE(child<QLabel>(&page, "label")->text(), QStringLiteral("8%"));
+
+    // A lower target freezes the bar where it is.
+    page.flushProcessSlots(20);
+    QTest::qWait(100);
+    QCOMPARE(bar->value(), 40);
+
+    page.flushProcessSlots(60);
+    QTRY_COMPARE(bar->value(), 60);
+
+    QList<int> oneStepAtATime;
+    for (int step = 0; step <= 60; ++step)
+        oneStepAtATime << step;
+    oneStepAtATime.removeFirst(); // 0 is the bar's value already
+    QCOMPARE(m_values, oneStepAtATime);
+}
+
+void TestLoading::lastStepsEndTheWalk()
+{
+    Loading page;
+    recordWalk(&page);
+    QSignalSpy success(&page, &Loading::installSuccess);
+
+    page.setTimerSpeedSlots(1);
+    page.installFinished(true);
+    QVERIFY(success.wait(20000));
+    QTest::qWait(100);
+    QCOMPARE(success.count(), 1); // the timer has stopped
+
+    QCOMPARE(m_values.last(), 499);
+    QCOMPARE(m_labels.last(), QStringLiteral("99%"));
+    QVERIFY(!m_labels.contains(QStringLiteral("100%")));
+    for (int i = 0; i < m_values.size(); ++i)
+        QCOMPARE(m_labels.at(i), QStringLiteral("%1%").arg(m_values.at(i) / 5));
+}
+
+void TestLoading::timerSpeed()
+{
+    Loading page;
+    auto *bar = child<QProgressBar>(&page, "progressBar");
+    page.flushProcessSlots(300);
+
+    page.setTimerSpeedSlots(60000);
+    QTest::qWait(200);
+    QCOMPARE(bar->value(), 0);
+
+    // 300 steps at the 40 ms of a run's start would take 12 seconds.
+    page.setTimerSpeedSlots(1);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 300, 8000);
+}
+
+void TestLoading::completionPane()
+{
+    Loading page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.flushLabelSlots(QStringLiteral("正在安装..."));
+    QCOMPARE(child<QLabel>(&page, "label_msg")->text(), QStringLiteral("正在安装..."));
+
+    page.showInstallSuccess();
+    const Panes panes(&page);
+    QVERIFY(!panes.progress && panes.completion && !panes.failure);
+    for (const char *name : { "label_msg", "progressBar", "label" })
+        QVERIFY(child<QWidget>(&page, name)->isHidden());
+    QCOMPARE(child<QPushButton>(&page, "pushButton")->size(), QSize(155, 49));
+}
+
+void TestLoading::failurePane()
+{
+    Loading page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy running(&page, &Loading::tavioisRunning);
+    QSignalSpy retry(&page, &Loading::reTry);
+    QSignalSpy close(&page, &Loading::closeUI);
+
+    page.tavioisRunningSlots();
+    QCOMPARE(running.count(), 1);
+    Panes panes(&page);
+    QVERIFY(!panes.progress && !panes.completion && panes.failure);
+
+    auto *tryButton = child<QPushButton>(&page, "pushButton_try");
+    auto *closeButton = child<QPushButton>(&page, "pushButton_close");
+    QCOMPARE(tryButton->text(), QStringLiteral("重试"));
+    QCOMPARE(closeButton->text(), QStringLiteral("关闭"));
+    QCOMPARE(tryButton->size(), QSize(128, 45));
+
+    QTest::mouseClick(closeButton, Qt::LeftButton);
+    QCOMPARE(close.count(), 1);
+    QCOMPARE(retry.count(), 0);
+
+    QTest::mouseClick(tryButton, Qt::LeftButton);
+    QCOMPARE(retry.count(), 1);
+    panes = Panes(&page);
+    QVERIFY(!panes.completion && !panes.failure);
+}
+
+void TestLoading::escapeKeepsThePage()
+{
+    QWidget window;
+    auto *page = new Loading(&window);
+    page->setParent(&window, Qt::Widget);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::keyClick(page, Qt::Key_Escape);
+    QVERIFY(page->isVisible());
+}
+
+void TestLoading::startLoad_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("existing folder") << QStringLiteral("C:\\Program Files (x86)\\CorvaneLite") << true;
+    QTest::newRow("missing parents") << QStringLiteral("D:/Apps/直播 工具\\CorvaneLite") << false;
+}
+
+void TestLoading::startLoad()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, existing);
+    if (existing)
+        writeFile(path + QStringLiteral("\\keep.txt"), "kept");
+
+    Loading page;
+    page.show();
+    page.setNeedUnInstall(false);
+    page.startLoad(path);
+    QVERIFY(page.isRunning());
+    QVERIFY(QFileInfo(host(path)).isDir());
+    if (existing)
+        QCOMPARE(readFile(path + QStringLiteral("\\keep.txt")), QByteArray("kept"));
+    QVERIFY(log().contains("installPath = " + path.toUtf8()));
+    QVERIFY(Panes(&page).progress);
+
+    QVERIFY(waitForRunEnd(&page));
+    QVERIFY(!page.isRunning());
+}
+
+void TestLoading::uncreatableFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("file in its place") << QStringLiteral("D:\\Apps\\CorvaneLite");
+    QTest::newRow("file as a parent") << QStringLiteral("D:\\Apps\\CorvaneLite\\sub");
+}
+
+void TestLoading::uncreatableFolder()
+{
+    QFETCH(QString, path);
+    writeFile(QStringLiteral("D:\\Apps\\CorvaneLite"), "not a folder");
+
+    Loading page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.startLoad(path);
+
+    const Panes panes(&page);
+    QVERIFY(!panes.progress && !panes.completion && panes.failure);
+    QVERIFY(!page.isRunning());
+    QVERIFY(log().contains("installDir.mkdir fail"));
+    QVERIFY(!log().contains("installPath = "));
+}
+
+// Holds up the end of every worker thread that writes a debug line while it
+// lives: the thread has left its event loop but does not count as finished
+// for another 300 ms.
+class SlowThreadEnd
+{
+public:
+    SlowThreadEnd() { previous() = qInstallMessageHandler(handle); }
+    ~SlowThreadEnd() { qInstallMessageHandler(previous()); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        QThread *thread = QThread::currentThread();
+        if (thread != qApp->thread() && !thread->property("slowEnd").toBool()) {
+            thread->setProperty("slowEnd", true);
+            QObject::connect(thread, &QThread::finished, thread, [] { QThread::msleep(300); }, Qt::DirectConnection);
+        }
+        previous()(type, context, message);
+    }
+
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+};
+
+// Retry comes while the failed run's thread is still finishing. Starting a
+// thread that has not finished yet does nothing, and the bar would hang.
+void TestLoading::retryWhileThreadIsFinishing()
+{
+    SlowThreadEnd slowThreadEnd;
+    const QString path = QStringLiteral("D:\\busy\\CorvaneLite");
+    // A file where the archive has a folder makes the extraction fail.
+    writeFile(path + QStringLiteral("\\bin"), "in the way");
+
+    Loading page;
+    page.show();
+    QSignalSpy success(&page, &Loading::installSuccess);
+    int failures = 0;
+    connect(&page, &Loading::tavioisRunning, this, [&] {
+        if (++failures == 1)
+            page.startLoad(QStringLiteral("D:\\retry\\CorvaneLite"));
+    });
+
+    page.startLoad(path);
+    QVERIFY(success.wait(30000));
+    QCOMPARE(failures, 1);
+    QVERIFY(waitForRunEnd(&page));
+}
+
+// The page's destructor must not cut a running thread off.
+void TestLoading::destroyedDuringRun()
+{
+    const QString path = QStringLiteral("D:\\Apps\\CorvaneLite");
+    auto page = std::make_unique<Loading>();
+    page->startLoad(path);
+    QVERIFY(page->isRunning());
+    page.reset();
+    QVERIFY(exists(path + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+}
+
+void TestLoading::runButton_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder"); // the install folder as Windows stores it
+
+    QTest::newRow("slashes") << QStringLiteral("D:/Apps/CorvaneLite") << QStringLiteral("D:\\Apps\\CorvaneLite");
+    QTest::newRow("spaces and Chinese") << QStringLiteral("C:\\Program Files (x86)\\直播 工具\\CorvaneLite")
+                                        << QStringLiteral("C:\\Program Files (x86)\\直播 工具\\CorvaneLite");
+}
+
+void TestLoading::runButton()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    installStandIn(path);
+
+    Loading page;
+    page.setInstallPath(path);
+    page.showInstallSuccess();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy close(&page, &Loading::closeUI);
+
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    QCOMPARE(close.count(), 1);
+
+    const QString program = folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
+    const QString programFolder = folder + QStringLiteral("\\bin\\32bit");
+    const struct {
+        QString link, target, workingFolder;
+    } expected[] = {
+        { StartMenuLink, program, programFolder },
+        { StartMenuUninstallLink, folder + QStringLiteral("\\CorvaneLiteUninstall.exe"), folder },
+        { desktopLink(), program, programFolder },
+    };
+    for (const auto &link : expected) {
+        const ShortcutInfo info = readShortcut(link.link);
+        QVERIFY2(info.error.isEmpty(), qPrintable(info.error));
+        QCOMPARE(info.target, link.target);
+        QCOMPARE(info.workingFolder, link.workingFolder);
+    }
+
+    QFile started(m_standInFolder.filePath("started.log"));
+    QTRY_VERIFY(started.exists() && started.size() > 0);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(started.readAll()).trimmed(), host(programFolder));
+    QVERIFY(log().isEmpty());
+}
+
+// After a reinstallation elsewhere the user's Start menu keeps what it had;
+// the desktop shortcut follows the new folder.
+void TestLoading::secondPressKeepsStartMenuShortcuts()
+{
+    const QString first = QStringLiteral("D:\\First\\CorvaneLite");
+    const QString second = QStringLiteral("D:\\Second\\CorvaneLite");
+    installStandIn(first);
+    installStandIn(second);
+
+    for (const QString &path : { first, second }) {
+        Loading page;
+        page.setInstallPath(path);
+        page.showInstallSuccess();
+        page.show();
+        QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    }
+
+    QCOMPARE(readShortcut(StartMenuLink).target, first + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
+    QCOMPARE(readShortcut(StartMenuUninstallLink).target, first + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    QCOMPARE(readShortcut(desktopLink()).target, second + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
+}
+
+void TestLoading::runButtonFailures_data()
+{
+    QTest::addColumn<QString>("blocked"); // a folder replaced by a file
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<bool>("startMenuWritten");
+    QTest::addColumn<bool>("desktopWritten");
+
+    QTest::newRow("Start menu") << QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs")
+                                << QStringList{ "create StartMenuFileDir error!", "D:\\Apps\\CorvaneLite",
+                                                "create StartMenuFile error!", "create StartMenuFile error!" }
+                                << false << true;
+    QTest::newRow("desktop") << QStringLiteral("%DESKTOP%") << QStringList{ "Create desktop shortcut error!" }
+                             << true << false;
+}
+
+void TestLoading::runButtonFailures()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QStringList, logged);
+    QFETCH(bool, startMenuWritten);
+    QFETCH(bool, desktopWritten);
+
+    const QString path = QStringLiteral("D:\\Apps\\CorvaneLite");
+    installStandIn(path);
+    if (blocked == QLatin1String("%DESKTOP%"))
+        blocked = QFileInfo(desktopLink().replace(QLatin1Char('\\'), QLatin1Char('/'))).path();
+    QVERIFY(QDir(host(blocked)).removeRecursively());
+    writeFile(blocked, "not a folder");
+
+    Loading page;
+    page.setInstallPath(path);
+    page.showInstallSuccess();
+    page.show();
+    QSignalSpy close(&page, &Loading::closeUI);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    QCOMPARE(close.count(), 1);
+
+    // The log's lines name the failures in the order they happened.
+    QStringList lines = QString::fromUtf8(log()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), logged.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).endsWith(logged.at(i)), qPrintable(lines.at(i)));
+
+    QCOMPARE(exists(StartMenuLink), startMenuWritten);
+    QCOMPARE(exists(StartMenuUninstallLink), startMenuWritten);
+    QCOMPARE(exists(desktopLink()), desktopWritten);
+    QTRY_VERIFY(QFile::exists(m_standInFolder.filePath("started.log")));
+}
+
+void TestLoading::productCannotStart()
+{
+    Loading page;
+    page.setInstallPath(QStringLiteral("D:\\Missing\\CorvaneLite"));
+    page.showInstallSuccess();
+    page.show();
+    QSignalSpy close(&page, &Loading::closeUI);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    QCOMPARE(close.count(), 1);
+    QVERIFY(exists(desktopLink()));
+}
+
+QTEST_MAIN(TestLoading)
+#include "tst_loading.moc"
