@@ -384,10 +384,9 @@ void TestTavioInstall::fullRun()
                           + QStringLiteral("\\Desktop\\Corvane精简版.lnk"))
                  .target,
              QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
-    QFile started(m_standInFolder.filePath("started.log"));
-    QTRY_VERIFY(started.size() > 0);
-    QVERIFY(started.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(started.readAll()).trimmed(), host(path + QStringLiteral("/bin/32bit")));
+    // The runtime installer's stand-in was started before, with its arguments.
+    const QString productStarted = host(path + QStringLiteral("/bin/32bit")) + QLatin1Char('\n');
+    QTRY_VERIFY(readFile(m_standInFolder.filePath("started.log")).endsWith(productStarted.toUtf8()));
 }
 
 void TestTavioInstall::productCannotStart()
