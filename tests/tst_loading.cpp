@@ -449,10 +449,7 @@ void TestLoading::runButton()
         QCOMPARE(info.workingFolder, link.workingFolder);
     }
 
-    QFile started(m_standInFolder.filePath("started.log"));
-    QTRY_VERIFY(started.exists() && started.size() > 0);
-    QVERIFY(started.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(started.readAll()).trimmed(), host(programFolder));
+    QTRY_COMPARE(readFile(m_standInFolder.filePath("started.log")), host(programFolder).toUtf8() + '\n');
     QVERIFY(log().isEmpty());
 }
 
