@@ -1,3 +1,4 @@
+#include "DebugCapture.h"
 #include "ShortcutReader.h"
 #include "TestTree.h"
 #include "globalinclude.h"
@@ -526,6 +527,7 @@ void TestLoading::runButtonFailures()
 
 void TestLoading::productCannotStart()
 {
+    DebugCapture debug;
     Loading page;
     page.setInstallPath(QStringLiteral("D:\\Missing\\CorvaneLite"));
     page.showInstallSuccess();
@@ -534,6 +536,8 @@ void TestLoading::productCannotStart()
     QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
     QCOMPARE(close.count(), 1);
     QVERIFY(exists(desktopLink()));
+    // Only the debug output tells; the error code of a failed start is 0.
+    QTRY_VERIFY(debug.contains(QStringLiteral("product process error 0")));
 }
 
 QTEST_MAIN(TestLoading)
