@@ -5,10 +5,13 @@
 //   platformhelper write <key> <name> <data>        one value
 //   platformhelper write-many <key> <prefix> <n>    values <prefix>0..n-1, data = the number
 //   platformhelper read <key> <name>                prints the data
+//   platformhelper clear <key>                      deletes the key with all it holds
 //   platformhelper churn <key> <n>                  rewrites n large values, round after
 //                                                   round, printing "saved" after each value
 //   platformhelper hold <shared memory key>         creates the segment, prints "held", waits
+//   platformhelper link <target> <link>             writes a shell link; fails when it cannot
 
+#include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
 #include <QCoreApplication>
@@ -78,9 +81,15 @@ int main(int argc, char *argv[])
         say(RegistryKey(args[1]).value(args[2]));
         return 0;
     }
+    if (command == QLatin1String("clear") && args.size() == 2) {
+        RegistryKey(args[1]).clear();
+        return 0;
+    }
     if (command == QLatin1String("churn") && args.size() == 3)
         return churn(args[1], args[2].toInt());
     if (command == QLatin1String("hold") && args.size() == 2)
         return hold(args[1]);
+    if (command == QLatin1String("link") && args.size() == 3)
+        return Platform::createShortcut(args[2], args[1]) ? 0 : fail("cannot write the link");
     return fail("unknown command; see the comment at the top of platformhelper.cpp");
 }

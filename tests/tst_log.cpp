@@ -34,8 +34,9 @@ void TestLog::init()
 
 QByteArray TestLog::logBytes() const
 {
+    // Text mode: the line ends on disk are the platform's own.
     QFile log(m_appData.filePath("TavioInstall.log"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return log.open(QIODevice::ReadOnly | QIODevice::Text) ? log.readAll() : QByteArray();
 }
 
 void TestLog::lineLayout()
