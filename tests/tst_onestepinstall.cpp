@@ -399,7 +399,9 @@ void TestOneStepInstall::escapeKeepsThePage()
 void TestOneStepInstall::runningProduct()
 {
     QProcess product;
-    product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
+    // Text mode: on Windows the helper's lines end in "\r\n".
+    product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name },
+                  QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY(product.waitForReadyRead(30000));
     QCOMPARE(product.readAllStandardOutput(), QByteArray("held\n"));
 

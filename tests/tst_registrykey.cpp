@@ -59,7 +59,8 @@ void TestRegistryKey::cleanup()
 QString TestRegistryKey::helper(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(PLATFORM_HELPER), arguments);
+    // Text mode: on Windows the helper's lines end in "\r\n".
+    process.start(QStringLiteral(PLATFORM_HELPER), arguments, QIODevice::ReadWrite | QIODevice::Text);
     // Long enough for a writer to outwait a lock file left empty by a killed
     // writer, which QLockFile takes for stale only after 30 s.
     if (!process.waitForFinished(90000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -31,7 +31,8 @@ private:
 
 void TestRunningProbe::init()
 {
-    m_holder.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), m_key });
+    // Text mode: on Windows the helper's lines end in "\r\n".
+    m_holder.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), m_key }, QIODevice::ReadWrite | QIODevice::Text);
     QVERIFY(m_holder.waitForReadyRead(30000));
     QCOMPARE(m_holder.readAllStandardOutput(), QByteArray("held\n"));
 }

@@ -11,37 +11,60 @@
 
 namespace {
 
-// RegOpenKeyEx wants the hive's handle and the path below it apart.
+struct Hive
+{
+    const char *name;
+    HKEY handle;
+};
+
+const Hive Hives[] = {
+    { "HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE }, { "HKEY_CURRENT_USER", HKEY_CURRENT_USER },
+    { "HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT },   { "HKEY_USERS", HKEY_USERS },
+    { "HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG },
+};
+
+// The hive a key path starts with, whatever its case; null when none does.
+const Hive *hiveOf(const QString &keyPath)
+{
+    const QString name = keyPath.section(QLatin1Char('\\'), 0, 0);
+    for (const Hive &hive : Hives) {
+        if (name.compare(QLatin1String(hive.name), Qt::CaseInsensitive) == 0)
+            return &hive;
+    }
+    return nullptr;
+}
+
+// QSettings recognises a hive only when it is spelt in capitals, and takes
+// any other path as relative to HKEY_CURRENT_USER\Software; Windows itself
+// compares key names without regard to case.
+QString nativeKeyPath(QString keyPath)
+{
+    keyPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const Hive *hive = hiveOf(keyPath);
+    if (!hive)
+        return QString();
+    const QString below = keyPath.section(QLatin1Char('\\'), 1);
+    return QLatin1String(hive->name) + (below.isEmpty() ? QString() : QLatin1Char('\\') + below);
+}
+
 bool keyExists(const QString &keyPath)
 {
-    static const struct { const char *name; HKEY handle; } hives[] = {
-        { "HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE }, { "HKLM", HKEY_LOCAL_MACHINE },
-        { "HKEY_CURRENT_USER", HKEY_CURRENT_USER },   { "HKCU", HKEY_CURRENT_USER },
-        { "HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT },   { "HKCR", HKEY_CLASSES_ROOT },
-        { "HKEY_USERS", HKEY_USERS },
-        { "HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG },
-    };
-    QString path = keyPath;
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const QString hiveName = path.section(QLatin1Char('\\'), 0, 0);
-    const QString subKey = path.section(QLatin1Char('\\'), 1);
-    for (const auto &hive : hives) {
-        if (hiveName.compare(QLatin1String(hive.name), Qt::CaseInsensitive) != 0)
-            continue;
-        HKEY handle = nullptr;
-        if (RegOpenKeyExW(hive.handle, reinterpret_cast<const wchar_t *>(subKey.utf16()), 0, KEY_READ, &handle)
-            != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(handle);
-        return true;
-    }
-    return false;
+    const Hive *hive = hiveOf(keyPath);
+    if (!hive)
+        return false;
+    const QString subKey = keyPath.section(QLatin1Char('\\'), 1);
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(hive->handle, reinterpret_cast<const wchar_t *>(subKey.utf16()), 0, KEY_READ, &handle)
+        != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
 }
 
 } // namespace
 
 RegistryKey::RegistryKey(const QString &keyPath)
-    : m_keyPath(keyPath)
+    : m_keyPath(nativeKeyPath(keyPath))
 {
 }
 
@@ -62,6 +85,8 @@ QString RegistryKey::value(const QString &name) const
 
 void RegistryKey::setValue(const QString &name, const QString &data)
 {
+    if (m_keyPath.isEmpty())
+        return; // no hive: QSettings would write below HKEY_CURRENT_USER\Software
     if (!m_settings)
         m_settings = std::make_unique<QSettings>(m_keyPath, QSettings::NativeFormat);
     m_settings->setValue(settingsKey(name), data);
@@ -69,6 +94,8 @@ void RegistryKey::setValue(const QString &name, const QString &data)
 
 void RegistryKey::clear()
 {
+    if (!m_keyPath.contains(QLatin1Char('\\')))
+        return; // never a whole hive
     if (!m_settings) {
         if (!keyExists(m_keyPath))
             return;

@@ -126,7 +126,9 @@ void TestNativePlatform::clearDeletesKeyAndSubkeys()
     RegistryKey(key + QStringLiteral("\\shell\\open\\command")).setValue(QString(), QStringLiteral("x"));
     QVERIFY(!regExport(key + QStringLiteral("\\shell\\open\\command")).isNull());
 
-    RegistryKey entry(key);
+    // Key paths compare without regard to case, the hive's name too.
+    RegistryKey entry(key.toLower());
+    QCOMPARE(entry.value(QStringLiteral("url protocol")), QString());
     entry.clear();
     QVERIFY(regExport(key).isNull());
     QCOMPARE(entry.value(QStringLiteral("URL Protocol")), QString());
