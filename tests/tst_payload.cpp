@@ -2,6 +2,8 @@
 // path, and both generated archives checked against the ZIP format rules the
 // installer relies on.
 
+#include "platform/Platform.h"
+
 #include <QtTest>
 
 #include <QFontDatabase>
@@ -269,6 +271,8 @@ void TestPayload::standInsRecordTheirRuns_data()
 // installer's own path or the product's working folder, then the arguments.
 void TestPayload::standInsRecordTheirRuns()
 {
+    if (Platform::systemRoot().isEmpty())
+        QSKIP("the stand-ins are shell scripts, for the emulated computer only");
     QFETCH(QString, entry);
     QFETCH(bool, logsFolder);
     QTemporaryDir dir;
@@ -306,6 +310,8 @@ void TestPayload::standInsRecordTheirRuns()
 // Rebuilding must give the same bytes, or every build would relink everything.
 void TestPayload::generatorIsDeterministic()
 {
+    if (Platform::systemRoot().isEmpty())
+        QSKIP("the generator is a program of the build machine");
     QTemporaryDir dir;
     QProcess generator;
     generator.start(QStringLiteral(TAVIO_PAYLOAD_GENERATOR),

@@ -40,6 +40,7 @@ private slots:
 private:
     // Runs the helper program to its end; its output without the last line feed.
     QString helper(const QStringList &arguments);
+    // The emulated registry's file; empty on Windows, where the registry is no file.
     QString registryFile() const;
 
     std::unique_ptr<TemporarySystemRoot> m_root;
@@ -54,6 +55,12 @@ void TestRegistryKey::init()
 void TestRegistryKey::cleanup()
 {
     m_root.reset();
+    // On Windows no fresh root comes with the next test: the keys go instead.
+    if (registryFile().isEmpty()) {
+        for (const QString &key : { UninstallKey, Uninstall + QStringLiteral("\\CorvaneLite2"), ProtocolKey,
+                                    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Churn") })
+            RegistryKey(key).clear();
+    }
 }
 
 QString TestRegistryKey::helper(const QStringList &arguments)
@@ -80,7 +87,8 @@ QString TestRegistryKey::helper(const QStringList &arguments)
 
 QString TestRegistryKey::registryFile() const
 {
-    return Platform::systemRoot() + QStringLiteral("/registry.ini");
+    const QString root = Platform::systemRoot();
+    return root.isEmpty() ? QString() : root + QStringLiteral("/registry.ini");
 }
 
 void TestRegistryKey::roundTrip_data()
@@ -133,6 +141,8 @@ void TestRegistryKey::defaultAndMissingValues()
     QCOMPARE(RegistryKey(QStringLiteral("HKEY_CLASSES_ROOT\\Nowhere")).value(QStringLiteral("x")), QString());
 
     // Reading leaves no trace; the empty default value makes its key exist.
+    if (registryFile().isEmpty())
+        return;
     QSettings file(registryFile(), QSettings::IniFormat);
     file.beginGroup(QStringLiteral("HKEY_CLASSES_ROOT"));
     QCOMPARE(file.childGroups(), QStringList { QStringLiteral("CorvaneLite") });
@@ -151,6 +161,8 @@ void TestRegistryKey::namesCompareWithoutCaseAndKeepTheirSpelling()
     QCOMPARE(RegistryKey(ProtocolKey).value(QStringLiteral("URL Protocol")), QStringLiteral("second"));
 
     // One entry, spelt as first written, in a file a person can read.
+    if (registryFile().isEmpty())
+        return;
     QFile file(registryFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
@@ -176,10 +188,11 @@ void TestRegistryKey::clearRemovesTheKeyOnly()
     QCOMPARE(RegistryKey(UninstallKey).value(QStringLiteral("UninstallString")), QString());
     QCOMPARE(RegistryKey(UninstallKey).value(QString()), QString());
     QCOMPARE(RegistryKey(UninstallKey + QStringLiteral("\\Sub\\Deeper")).value(QStringLiteral("x")), QString());
-    QSettings file(registryFile(), QSettings::IniFormat);
-    file.beginGroup(QString(Uninstall).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    QCOMPARE(file.childGroups(), QStringList { QStringLiteral("CorvaneLite2") });
-    file.endGroup();
+    if (!registryFile().isEmpty()) {
+        QSettings file(registryFile(), QSettings::IniFormat);
+        file.beginGroup(QString(Uninstall).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        QCOMPARE(file.childGroups(), QStringList { QStringLiteral("CorvaneLite2") });
+    }
 
     // What lies beside the key stays, for every process.
     QCOMPARE(helper({ QStringLiteral("read"), Uninstall + QStringLiteral("\\CorvaneLite2"), QStringLiteral("DisplayName") }),
@@ -223,6 +236,8 @@ void TestRegistryKey::concurrentWritersKeepEachOthersValues()
 // next writer by QLockFile's 30 s stale-lock time; nothing is lost.)
 void TestRegistryKey::killedWriterLeavesTheFileWhole()
 {
+    if (registryFile().isEmpty())
+        QSKIP("Windows' registry is no file that a killed writer could leave half-written");
     const QString program = QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe");
     RegistryKey(UninstallKey).setValue(QStringLiteral("UninstallString"), program);
     const QString churnKey = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Churn");
