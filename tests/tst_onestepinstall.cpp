@@ -6,9 +6,11 @@
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +158,7 @@ private slots:
     void retryRefillsOnlyThePath();
     void folderPicker_data();
     void folderPicker();
+    void realFolderChooser();
     void agreementBox();
     void licenceLink();
     void closeButtons_data();
@@ -294,6 +297,34 @@ void TestOneStepInstall::folderPicker()
     page.folderAnswer = chosen;
     QTest::mouseClick(child<QPushButton>(&page, "pushButton_file"), Qt::LeftButton);
     QCOMPARE(path->text(), field);
+}
+
+// The dialog itself browses this machine's folders: it opens in the emulated
+// computer and what is picked there reaches the field in Windows form.
+void TestOneStepInstall::realFolderChooser()
+{
+    QVERIFY(QDir().mkpath(Platform::hostPath(DefaultFolder)));
+    QVERIFY(QDir().mkpath(Platform::hostPath(QStringLiteral("D:\\Apps"))));
+    OneStepInstall page;
+    page.show();
+
+    // Answered from inside the dialog's own event loop, once it is up.
+    QString openedIn;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &page, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        openedIn = dialog->directory().absolutePath();
+        dialog->setDirectory(Platform::hostPath(QStringLiteral("D:\\Apps")));
+        static_cast<QDialog *>(dialog)->accept(); // as its Choose button does
+    });
+    answer.start(10);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton_file"), Qt::LeftButton);
+
+    QCOMPARE(openedIn, Platform::hostPath(DefaultFolder));
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_path")->text(), QStringLiteral("D:/Apps/CorvaneLite"));
 }
 
 void TestOneStepInstall::agreementBox()

@@ -35,6 +35,8 @@ private slots:
     void systemRootLocation();
     void hostPath_data();
     void hostPath();
+    void windowsPath_data();
+    void windowsPath();
     void environmentPointsIntoTheRoot();
     void environmentAlreadySetIsKept();
     void programsStartInsideTheRoot();
@@ -130,6 +132,41 @@ void TestPlatform::hostPath()
 
     expected.replace(QLatin1String("<root>"), Platform::systemRoot());
     QCOMPARE(Platform::hostPath(windowsPath), expected);
+}
+
+void TestPlatform::windowsPath_data()
+{
+    QTest::addColumn<QString>("hostPath"); // "<root>" stands for the system root
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("folder on D:") << "<root>/d/Apps" << "D:/Apps";
+    QTest::newRow("spaces") << "<root>/c/Program Files (x86)/CorvaneLite" << "C:/Program Files (x86)/CorvaneLite";
+    QTest::newRow("Chinese") << "<root>/d/软件" << "D:/软件";
+    QTest::newRow("trailing slash") << "<root>/d/Apps/" << "D:/Apps/";
+    QTest::newRow("drive alone") << "<root>/d" << "D:/";
+    QTest::newRow("drive top") << "<root>/d/" << "D:/";
+    QTest::newRow("the root itself") << "<root>" << "<root>";
+    QTest::newRow("registry file") << "<root>/registry.ini" << "<root>/registry.ini";
+    QTest::newRow("longer folder name") << "<root>/dx/Apps" << "<root>/dx/Apps";
+    QTest::newRow("upper-case folder") << "<root>/D/Apps" << "<root>/D/Apps";
+    QTest::newRow("beside the root") << "<root>x/d/Apps" << "<root>x/d/Apps";
+    QTest::newRow("elsewhere") << "/home/someone/Apps" << "/home/someone/Apps";
+    QTest::newRow("empty: a cancelled dialog") << "" << "";
+}
+
+// What the user picks on this machine comes back in the form that hostPath()
+// maps to the same folder.
+void TestPlatform::windowsPath()
+{
+    QFETCH(QString, hostPath);
+    QFETCH(QString, expected);
+
+    const QString root = Platform::systemRoot();
+    hostPath.replace(QLatin1String("<root>"), root);
+    expected.replace(QLatin1String("<root>"), root);
+    const QString windows = Platform::windowsPath(hostPath);
+    QCOMPARE(windows, expected);
+    QCOMPARE(QDir::cleanPath(Platform::hostPath(windows)), QDir::cleanPath(hostPath));
 }
 
 void TestPlatform::environmentPointsIntoTheRoot()

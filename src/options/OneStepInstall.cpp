@@ -100,10 +100,14 @@ QString OneStepInstall::getOldInstallPath() const
     return ::getOldInstallPath();
 }
 
+// The dialog browses this machine's folders; the path field and everything
+// after it take the Windows form.
 QString OneStepInstall::chooseFolder()
 {
-    return QFileDialog::getExistingDirectory(this, tr("OpenDirectory"), Platform::hostPath(defaultInstallPath),
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, tr("OpenDirectory"), Platform::hostPath(defaultInstallPath),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return Platform::windowsPath(chosen);
 }
 
 void OneStepInstall::keyPressEvent(QKeyEvent *event)

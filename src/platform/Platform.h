@@ -24,6 +24,13 @@ namespace Platform {
 // user, the registry, the environment or a constant goes through here.
 QString hostPath(const QString &path);
 
+// The reverse of hostPath() for what this machine hands back, such as the
+// folder a file dialog returns: <root>/x/... becomes X:/... ("/" separators,
+// as Qt's dialogs give them on Windows), <root>/x alone the drive's top
+// folder X:/. Anything outside the drives is returned unchanged. Identity on
+// Windows.
+QString windowsPath(const QString &path);
+
 // The folder that stands in for the whole Windows computer; empty on Windows.
 // It is TAVIO_SYSTEM_ROOT when set, else $XDG_DATA_HOME/TavioInstall/system,
 // and the usual Windows folders are laid out in it on first use.

@@ -107,6 +107,19 @@ QString hostPath(const QString &path)
     return systemRoot() + QLatin1Char('/') + drive.captured(1).toLower() + p.mid(2);
 }
 
+QString windowsPath(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^/([a-z])(?=/|$)"));
+    const QString root = systemRoot();
+    if (!path.startsWith(root))
+        return path;
+    const QRegularExpressionMatch match = drive.match(path.mid(root.size()));
+    if (!match.hasMatch())
+        return path;
+    const QString rest = path.mid(root.size() + match.capturedLength());
+    return match.captured(1).toUpper() + QLatin1Char(':') + (rest.isEmpty() ? QStringLiteral("/") : rest);
+}
+
 void prepareEnvironment()
 {
     const QString user = userName();

@@ -12,6 +12,11 @@ QString hostPath(const QString &path)
     return path;
 }
 
+QString windowsPath(const QString &path)
+{
+    return path;
+}
+
 QString systemRoot()
 {
     return QString();
