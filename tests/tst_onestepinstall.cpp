@@ -1,3 +1,4 @@
+#include "NoticeAnswerer.h"
 #include "Screenshot.h"
 #include "TestTree.h"
 #include "globalinclude.h"
@@ -41,43 +42,6 @@ public:
 
 protected:
     QString chooseFolder() override { return folderAnswer; }
-};
-
-// Answers the already-installed notice whenever it is shown, from inside its
-// own event loop: with a button's object name, or with Escape when empty.
-class NoticeAnswerer : public QObject
-{
-public:
-    NoticeAnswerer(QDialog *notice, const QString &button)
-        : m_notice(notice)
-        , m_button(button)
-    {
-        notice->installEventFilter(this);
-    }
-
-    int timesShown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_notice && event->type() == QEvent::Show) {
-            ++timesShown;
-            QTimer::singleShot(0, this, [this] { answer(); });
-        }
-        return false;
-    }
-
-private:
-    void answer()
-    {
-        if (m_button.isEmpty())
-            QTest::keyClick(m_notice, Qt::Key_Escape);
-        else
-            QTest::mouseClick(m_notice->findChild<QPushButton *>(m_button), Qt::LeftButton);
-    }
-
-    QDialog *m_notice;
-    QString m_button;
 };
 
 // What one press of the install button emitted.

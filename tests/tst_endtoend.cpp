@@ -1,0 +1,288 @@
+// Whole installations as a person makes them: the installer's window, its
+// real buttons and notices, and what ends up on the emulated computer.
+
+#include "NoticeAnswerer.h"
+#include "ShortcutReader.h"
+#include "TestTree.h"
+#include "app/TavioInstall.h"
+#include "globalinclude.h"
+#include "install/Loading.h"
+#include "notices/MsgTipInstalled.h"
+#include "notices/MsgTipRunning.h"
+#include "options/OneStepInstall.h"
+#include "platform/Platform.h"
+#include "platform/RegistryKey.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestTree;
+
+namespace {
+
+const QString DefaultFolder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
+const QString StartMenu = Product::StartMenuFolder;
+const QStringList Fonts = {
+    QStringLiteral("CorvaneMono-Bold.ttf"),  QStringLiteral("CorvaneMono-Regular.ttf"),
+    QStringLiteral("CorvaneSans-Bold.ttf"),  QStringLiteral("CorvaneSans-Regular.ttf"),
+    QStringLiteral("CorvaneSerif-Bold.ttf"), QStringLiteral("CorvaneSerif-Regular.ttf"),
+};
+
+QString desktopShortcut()
+{
+    return systemEnvironmentValue(QStringLiteral("HOMEDRIVE")) + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
+           + QStringLiteral("\\Desktop\\") + Product::ShortcutName;
+}
+
+QString windowsForm(QString path)
+{
+    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+template<typename T>
+T *child(const QObject *parent, const char *name)
+{
+    T *object = parent->findChild<T *>(QLatin1String(name));
+    Q_ASSERT(object);
+    return object;
+}
+
+// One start of the installer: its window as main() shows it, and the user's
+// hands on it.
+class Installer
+{
+public:
+    Installer()
+    {
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+
+    TavioInstall window;
+    bool exposed = false;
+    OneStepInstall *options = child<OneStepInstall>(&window, "OneStepInstall");
+    Loading *progress = child<Loading>(&window, "Loading");
+
+    QWidget *currentPage() const { return child<QStackedWidget>(&window, "stackedWidget")->currentWidget(); }
+    QString pathField() const { return child<QLineEdit>(options, "lineEdit_path")->text(); }
+
+    void typePath(const QString &path)
+    {
+        auto *field = child<QLineEdit>(options, "lineEdit_path");
+        field->selectAll();
+        QTest::keyClicks(field, path);
+    }
+
+    void pressInstall() { QTest::mouseClick(child<QPushButton>(options, "pushButton"), Qt::LeftButton); }
+
+    // The progress page until the completion pane, as far as a person can
+    // tell: the bar and status line, then the run button alone.
+    bool waitForCompletionPane()
+    {
+        if (currentPage() != progress || !child<QWidget>(progress, "widget_loading")->isVisible())
+            return false;
+        // An event loop of its own: polling would hold back the page's timer.
+        QSignalSpy success(progress, &Loading::installSuccess);
+        if (!success.wait(60000))
+            return false;
+        return runButton()->isVisible() && child<QWidget>(progress, "widget_loading")->isHidden()
+               && child<QWidget>(progress, "widget_failure")->isHidden() && window.isVisible();
+    }
+
+    void pressRun() { QTest::mouseClick(runButton(), Qt::LeftButton); }
+
+private:
+    QPushButton *runButton() const { return child<QPushButton>(progress, "pushButton"); }
+};
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void install();
+    void replaceEarlierInstallation();
+    void productRunning();
+
+private:
+    // A whole installation into the folder, from the install button to the
+    // run button; the notice about an earlier installation elsewhere, when
+    // expected, is answered with "remove it".
+    void installInto(const QString &folder, bool noticeExpected);
+    void verifyInstalledIn(const QString &folder);
+    QStringList standInLog() const;
+
+    QTemporaryDir m_scratch;
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    // The run button closes the window; the test goes on after it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_scratch.isValid());
+
+    // The running probe's key lives in the temporary folder: a private one
+    // keeps other tests' "running products" out of this one.
+    QVERIFY(QDir().mkpath(m_scratch.filePath(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", QFile::encodeName(m_scratch.filePath(QStringLiteral("tmp"))));
+
+    // Replacing an installation unregisters its virtual camera with
+    // regsvr32: a stand-in first on PATH records the call instead.
+    const QString tools = m_scratch.filePath(QStringLiteral("tools"));
+    QVERIFY(QDir().mkpath(tools));
+    QFile regsvr32(tools + QStringLiteral("/regsvr32"));
+    QVERIFY(regsvr32.open(QIODevice::WriteOnly));
+    regsvr32.write("#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n");
+    regsvr32.close();
+    QVERIFY(regsvr32.setPermissions(regsvr32.permissions() | QFileDevice::ExeOwner));
+    qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
+
+    Platform::prepareEnvironment();
+}
+
+void TestEndToEnd::init()
+{
+    m_root = newSystemRoot();
+    qputenv("TAVIO_STANDIN_LOG", QFile::encodeName(m_scratch.filePath(QStringLiteral("standin.log"))));
+    QFile::remove(m_scratch.filePath(QStringLiteral("standin.log")));
+}
+
+void TestEndToEnd::cleanup()
+{
+    m_root.reset();
+}
+
+QStringList TestEndToEnd::standInLog() const
+{
+    QFile log(m_scratch.filePath(QStringLiteral("standin.log")));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestEndToEnd::installInto(const QString &folder, bool noticeExpected)
+{
+    Installer installer;
+    QVERIFY(installer.exposed);
+    NoticeAnswerer answerer(child<MsgTipInstalled>(installer.options, "MsgTipInstalled"),
+                            QStringLiteral("pushButton_uninstall"));
+
+    if (folder != installer.pathField())
+        installer.typePath(folder);
+    installer.pressInstall();
+    QCOMPARE(answerer.timesShown, noticeExpected ? 1 : 0);
+
+    QVERIFY(installer.waitForCompletionPane());
+    installer.pressRun();
+    QVERIFY(installer.window.isHidden());
+    QSignalSpy ended(installer.progress, &Loading::runEnded);
+    QVERIFY(!installer.progress->isRunning() || ended.wait(30000));
+}
+
+void TestEndToEnd::verifyInstalledIn(const QString &folder)
+{
+    const QString program = windowsForm(folder) + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
+    const QString uninstaller = windowsForm(folder) + QStringLiteral("\\CorvaneLiteUninstall.exe");
+
+    QCOMPARE(snapshot(folder).size(), 326);
+
+    const RegistryKey uninstallEntry(Product::UninstallKey);
+    QCOMPARE(uninstallEntry.value(QStringLiteral("UninstallString")), uninstaller);
+    QCOMPARE(uninstallEntry.value(QStringLiteral("DisplayIcon")), program);
+    QCOMPARE(uninstallEntry.value(QStringLiteral("DisplayVersion")), Product::Version);
+    QCOMPARE(RegistryKey(QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite\\shell\\open\\command")).value(QString()),
+             QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));
+
+    const QList<QPair<QString, QString>> shortcuts = {
+        { StartMenu + QLatin1Char('\\') + Product::ShortcutName, program },
+        { StartMenu + QLatin1Char('\\') + Product::UninstallShortcutName, uninstaller },
+        { desktopShortcut(), program },
+    };
+    for (const auto &shortcut : shortcuts) {
+        const ShortcutInfo link = readShortcut(shortcut.first);
+        QVERIFY2(link.error.isEmpty(), qPrintable(link.error));
+        QCOMPARE(link.target, shortcut.second);
+        QCOMPARE(link.workingFolder, shortcut.second.left(shortcut.second.lastIndexOf(QLatin1Char('\\'))));
+    }
+
+    for (const QString &font : Fonts)
+        QVERIFY2(exists(QStringLiteral("C:\\Windows\\Fonts\\") + font), qPrintable(font));
+
+    QVERIFY(readFile(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log"))
+                .contains("installPath = " + folder.toUtf8()));
+}
+
+// The first installation on a new computer, into the folder the page offers.
+void TestEndToEnd::install()
+{
+    installInto(DefaultFolder, false);
+    verifyInstalledIn(DefaultFolder);
+
+    // The runtime installer quietly, then the product in its own folder.
+    QTRY_COMPARE(standInLog(), (QStringList{
+                                   host(DefaultFolder + QStringLiteral("\\vc_redist.x86.exe")) + QStringLiteral(" /q /norestart"),
+                                   host(DefaultFolder + QStringLiteral("\\bin\\32bit")),
+                               }));
+    QVERIFY(exists(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\Corvane\\vc_redist.x86.exe")));
+}
+
+// A second installation into another folder finds the first, the user lets
+// it go, and only the new one is left.
+void TestEndToEnd::replaceEarlierInstallation()
+{
+    const QString first = QStringLiteral("D:\\Apps\\CorvaneLite");
+    const QString second = QStringLiteral("D:/Tools/CorvaneLite");
+    installInto(first, false);
+    verifyInstalledIn(first);
+    QFile::remove(m_scratch.filePath(QStringLiteral("standin.log")));
+
+    // The page offers the first folder again; the user types the other one.
+    installInto(second, true);
+    verifyInstalledIn(second);
+    QVERIFY(!exists(first));
+    QVERIFY(!exists(QStringLiteral("D:\\Apps")));
+    QTRY_VERIFY(standInLog().contains(QStringLiteral("regsvr32 %1\\bin\\32bit\\CVNCam.dll /u /s").arg(first)));
+}
+
+// With the product running the installer only says so, and writes nothing.
+void TestEndToEnd::productRunning()
+{
+    QProcess product;
+    product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
+    QVERIFY(product.waitForReadyRead(30000));
+    QCOMPARE(product.readAllStandardOutput(), QByteArray("held\n"));
+
+    Installer installer;
+    const QMap<QString, QString> before = snapshot(Platform::systemRoot());
+    installer.pressInstall();
+    auto *notice = child<MsgTipRunning>(&installer.window, "MsgTipRunning");
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QCOMPARE(installer.currentPage(), installer.options);
+    QTest::mouseClick(child<QPushButton>(notice, "pushButton_yes"), Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+    QVERIFY(installer.window.isVisible());
+
+    product.kill();
+    QVERIFY(product.waitForFinished(10000));
+    QVERIFY(!installer.progress->isRunning());
+    QCOMPARE(snapshot(Platform::systemRoot()), before);
+    QVERIFY(standInLog().isEmpty());
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
