@@ -161,7 +161,7 @@ QVector<double> stepEnds(const QString &debugOutput)
         { "installFinished", "" },
     };
     // "  9312.123 <source file> doWork (): 81 file total file num: ..."
-    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+\\.\\d+) \\S+ (\\w+) \\(\\): \\d+ (.*)$"),
+    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+\\.\\d+) .*? (\\w+) \\(\\): \\d+ (.*)$"),
                                          QRegularExpression::MultilineOption);
     QVector<double> times;
     auto match = line.globalMatch(debugOutput);
