@@ -269,25 +269,23 @@ void TestPayload::standInsRecordTheirRuns_data()
 
 // The stand-ins' contract with the other tests: one line per run, the
 // installer's own path or the product's working folder, then the arguments.
+// They are shell scripts, or one Windows program in a Windows build.
 void TestPayload::standInsRecordTheirRuns()
 {
-    if (Platform::systemRoot().isEmpty())
-        QSKIP("the stand-ins are shell scripts, for the emulated computer only");
     QFETCH(QString, entry);
     QFETCH(bool, logsFolder);
     QTemporaryDir dir;
     QuaZipFileInfo64 info;
-    const QByteArray script = readEntry(EmbeddedArchive, entry, &info);
-    QVERIFY(script.startsWith("#!/bin/sh\n"));
-    const QString program = dir.filePath(QFileInfo(entry).fileName());
+    const QByteArray standIn = readEntry(EmbeddedArchive, entry, &info);
+    const QString program = QDir::toNativeSeparators(dir.filePath(QFileInfo(entry).fileName()));
     QFile out(program);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(script);
+    out.write(standIn);
     out.close();
     QVERIFY(out.setPermissions(info.getPermissions()));
     QVERIFY(info.getPermissions() & QFile::ExeOwner);
 
-    const QString work = dir.filePath(QStringLiteral("work folder"));
+    const QString work = QDir::toNativeSeparators(dir.filePath(QStringLiteral("work folder")));
     QVERIFY(QDir().mkpath(work));
     const QString log = dir.filePath(QStringLiteral("standin.log"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -158,11 +158,11 @@ bool PayloadBuilder::smallContent(const PayloadEntry &entry, QByteArray *content
 {
     if (entry.kind == PayloadEntry::Kind::Font)
         return readFont(entry.fontFile, content, error);
-    if (entry.path == RuntimeInstaller) {
-        *content = RuntimeInstallerStandIn;
-        *unixMode = ExecutableMode;
-    } else if (entry.path == MainProgram) {
-        *content = MainProgramStandIn;
+    if (entry.path == RuntimeInstaller || entry.path == MainProgram) {
+        if (!m_standInProgram.isEmpty())
+            *content = m_standInProgram;
+        else
+            *content = entry.path == RuntimeInstaller ? RuntimeInstallerStandIn : MainProgramStandIn;
         *unixMode = ExecutableMode;
     } else if (!entry.isFolder()) {
         *content = "CorvaneLite test payload: " + entry.path.toUtf8() + '\n';

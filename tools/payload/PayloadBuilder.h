@@ -15,6 +15,10 @@ public:
     static constexpr qint64 FullUnpackedBytes = 182087173;
     static constexpr qint64 FullPackedBytes = 99075721;
 
+    // The program written for both of the small archive's programs instead
+    // of the shell stand-ins, for builds whose tests cannot run scripts.
+    void setStandInProgram(const QByteArray &program) { m_standInProgram = program; }
+
     bool writeFull(const QString &fileName, QString *error) const;
     bool writeSmall(const QString &fileName, QString *error) const;
 
@@ -26,5 +30,6 @@ private:
 
     const PayloadLayout &m_layout;
     QString m_fontFolder;
+    QByteArray m_standInProgram;
     ZipWriter m_writer;
 };

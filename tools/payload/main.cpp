@@ -1,6 +1,7 @@
 // Writes the payload archives that the installer and its tests embed.
 //
 //   tavio-payload --layout layout.txt --fonts <folder> --full <zip> --small <zip>
+//                 [--stand-in <program>]
 
 #include "PayloadBuilder.h"
 #include "PayloadLayout.h"
@@ -8,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -21,7 +23,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption fontsOption(QStringLiteral("fonts"), QStringLiteral("Folder of the TrueType fonts to copy."), QStringLiteral("folder"));
     const QCommandLineOption fullOption(QStringLiteral("full"), QStringLiteral("Write the full archive here."), QStringLiteral("file"));
     const QCommandLineOption smallOption(QStringLiteral("small"), QStringLiteral("Write the small archive here."), QStringLiteral("file"));
-    parser.addOptions({ layoutOption, fontsOption, fullOption, smallOption });
+    const QCommandLineOption standInOption(QStringLiteral("stand-in"),
+                                           QStringLiteral("The small archive's programs are this one, not shell scripts."),
+                                           QStringLiteral("program"));
+    parser.addOptions({ layoutOption, fontsOption, fullOption, smallOption, standInOption });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -38,7 +43,15 @@ int main(int argc, char *argv[])
         err << "tavio-payload: " << error << '\n';
         return 1;
     }
-    const PayloadBuilder builder(layout, parser.value(fontsOption));
+    PayloadBuilder builder(layout, parser.value(fontsOption));
+    if (parser.isSet(standInOption)) {
+        QFile standIn(parser.value(standInOption));
+        if (!standIn.open(QIODevice::ReadOnly)) {
+            err << "tavio-payload: cannot read the stand-in " << standIn.fileName() << '\n';
+            return 1;
+        }
+        builder.setStandInProgram(standIn.readAll());
+    }
     if (parser.isSet(smallOption) && !builder.writeSmall(parser.value(smallOption), &error)) {
         err << "tavio-payload: " << error << '\n';
         return 1;

@@ -1,0 +1,101 @@
+// A whole installation through the installer's window on a real Windows
+// computer (Wine's, in the Windows lane): the payload into the folder the
+// 32-bit installer offers, its runtime installer and the product started.
+// The installation stays in place for the checks from outside
+// (check-windows-install), which read it with other programs.
+
+#include "InstallerWindow.h"
+#include "globalinclude.h"
+#include "platform/Platform.h"
+#include "platform/RegistryKey.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Folder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
+
+int entriesBelow(const QString &folder)
+{
+    int count = 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestEndToEndWine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void install();
+
+private:
+    QStringList standInLog() const;
+
+    QTemporaryDir m_scratch;
+};
+
+void TestEndToEndWine::initTestCase()
+{
+    // The run button closes the window; the test goes on after it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_scratch.isValid());
+    QVERIFY2(!QFileInfo::exists(Folder), "the computer must not hold an installation yet");
+    qputenv("TAVIO_STANDIN_LOG", QDir::toNativeSeparators(m_scratch.filePath(QStringLiteral("standin.log"))).toLocal8Bit());
+}
+
+QStringList TestEndToEndWine::standInLog() const
+{
+    QFile log(m_scratch.filePath(QStringLiteral("standin.log")));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestEndToEndWine::install()
+{
+    {
+        Installer installer;
+        QVERIFY(installer.exposed);
+        installer.typePath(Folder);
+        installer.pressInstall();
+        QVERIFY(installer.waitForCompletionPane());
+        installer.pressRun();
+        QVERIFY(installer.window.isHidden());
+        QSignalSpy ended(installer.progress, &Loading::runEnded);
+        QVERIFY(!installer.progress->isRunning() || ended.wait(30000));
+    }
+
+    QCOMPARE(entriesBelow(Folder), 326);
+    const QString program = Folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
+    QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("DisplayIcon")), program);
+
+    // The fonts copied and recorded where Windows loads them at sign-in.
+    const RegistryKey fonts(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"));
+    QCOMPARE(fonts.value(QStringLiteral("DejaVu Sans (TrueType)")), QStringLiteral("CorvaneSans-Regular.ttf"));
+    QVERIFY(QFileInfo::exists(systemEnvironmentValue(QStringLiteral("WINDIR")) + QStringLiteral("\\Fonts\\CorvaneSans-Regular.ttf")));
+
+    // The runtime installer quietly from the installation, then the product
+    // in its own folder, both really started.
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), (QStringList{
+                                                Folder + QStringLiteral("\\vc_redist.x86.exe /q /norestart"),
+                                                Folder + QStringLiteral("\\bin\\32bit"),
+                                            }),
+                              30000);
+}
+
+QTEST_MAIN(TestEndToEndWine)
+#include "e2e_wine.moc"
