@@ -128,6 +128,20 @@ QStringList treeOf(const QString &root)
     return paths;
 }
 
+// Where an escaping entry could land outside the test's folder: anywhere on
+// the emulated computer, or on a real one the places its names point to.
+QStringList systemTree()
+{
+    if (!Platform::systemRoot().isEmpty())
+        return treeOf(Platform::systemRoot());
+    QStringList found;
+    for (const QString &path : { QStringLiteral("C:/x"), QStringLiteral("/x"), QStringLiteral("C:x"), QDir::current().filePath("x") }) {
+        if (QFileInfo::exists(path))
+            found << path;
+    }
+    return found;
+}
+
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
@@ -189,6 +203,13 @@ void addReaderRows(const char *name, const std::function<void(QTestData &)> &fil
 }
 
 constexpr QFile::Permissions ModeMask = QFile::Permissions(0x7077);
+
+// The emulated computer keeps the Unix modes of extracted files; Windows
+// keeps only whether a file is read-only.
+bool keepsUnixModes()
+{
+    return !Platform::systemRoot().isEmpty();
+}
 
 QFile::Permissions modeOf(const QString &path)
 {
@@ -311,6 +332,8 @@ void TestExtraction::payloadIntoEmptyFolder()
              payloadEntry("data/Corvane/sceneDefult/默认场景.json"));
 
     // The two programs of the payload carry a Unix mode; nothing else does.
+    if (!keepsUnixModes())
+        return;
     const QFile::Permissions program = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     const QFile::Permissions plain = defaultFileMode(m_target);
@@ -331,15 +354,17 @@ void TestExtraction::payloadOverEarlierInstallation()
         if (!name.endsWith('/'))
             files << name;
     }
+    const QString runtime = m_target + "/bin/32bit/vcruntime140.dll";
+    QVERIFY(QFile::remove(runtime));
+    QVERIFY(QDir().mkpath(runtime + "/held"));
     for (int i = 0; i < files.size(); i += 7) {
         const QString path = m_target + '/' + files.at(i);
+        if (path == runtime)
+            continue;
         QVERIFY(writeFile(path, "from the earlier installation"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     QVERIFY(writeFile(m_target + "/data/Corvane/user.ini", "kept"));
-    const QString runtime = m_target + "/bin/32bit/vcruntime140.dll";
-    QVERIFY(QFile::remove(runtime));
-    QVERIFY(QDir().mkpath(runtime + "/held"));
 
     const QStringList written = Tavio::JlCompress::extractArchive(":/ReleaseBin/Tavio.zip", m_target);
 
@@ -470,7 +495,9 @@ void TestExtraction::reextractionReplacesReadOnlyFiles()
     QCOMPARE(contentsOf(m_target + "/bin/b.dll"), QByteArray("new b"));
     QCOMPARE(contentsOf(m_target + "/bin/user.cfg"), QByteArray("kept"));
     // Made writable for its owner, and still readable by everyone.
-    QCOMPARE(modeOf(a), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QVERIFY(QFileInfo(a).isWritable());
+    if (keepsUnixModes())
+        QCOMPARE(modeOf(a), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void TestExtraction::unwritableDestination_data()
@@ -481,7 +508,7 @@ void TestExtraction::unwritableDestination_data()
     QTest::newRow("runtime library in use") << "bin/32bit/vcruntime140.dll" << true;
     QTest::newRow("virtual camera in use") << "bin/32bit/CVNCam.dll" << true;
     QTest::newRow("any other file") << "bin/32bit/obs.dll" << false;
-    QTest::newRow("other case") << "bin/32bit/VCRUNTIME140.dll" << false;
+    QTest::newRow("other case") << "bin/VCRUNTIME140.dll" << false;
 }
 
 // A folder standing where a file should go cannot be opened for writing,
@@ -498,7 +525,8 @@ void TestExtraction::unwritableDestination()
         { "bin/32bit/vcruntime140.dll", "runtime" },
         { "bin/32bit/CVNCam.dll", "camera" },
         { "bin/32bit/obs.dll", "core" },
-        { "bin/32bit/VCRUNTIME140.dll", "runtime in capitals" },
+        // Elsewhere: on Windows both names are one file.
+        { "bin/VCRUNTIME140.dll", "runtime in capitals" },
         { "bin/last.txt", "last" },
     };
     QVERIFY(QDir().mkpath(m_target + '/' + blocked + "/in use"));
@@ -588,7 +616,10 @@ void TestExtraction::permissions()
         return QFile::Permissions(((mode & 0700) << 6) | ((mode & 070) << 1) | (mode & 07)) & ModeMask;
     };
     const QFile::Permissions want = expected < 0 ? defaultFileMode(m_target) : flagsOf(expected);
-    QCOMPARE(modeOf(written.first()), want);
+    if (keepsUnixModes())
+        QCOMPARE(modeOf(written.first()), want);
+    else
+        QCOMPARE(QFileInfo(written.first()).isWritable(), bool(want & QFile::WriteOwner));
 }
 
 void TestExtraction::hostileArchive_data()
@@ -650,7 +681,7 @@ void TestExtraction::hostileArchive()
     const QString path = archiveFile(archive);
     QVERIFY(QDir().mkpath(m_target));
     const QStringList around = treeOf(m_root.path());
-    const QStringList system = treeOf(Platform::systemRoot());
+    const QStringList system = systemTree();
 
     QCOMPARE(extract(reader, path, m_target), QStringList());
 
@@ -660,7 +691,7 @@ void TestExtraction::hostileArchive()
                                      [&](const QString &p) { return p.startsWith(inTarget) && p != inTarget; }),
                       aroundAfter.end());
     QCOMPARE(aroundAfter, around);
-    QCOMPARE(treeOf(Platform::systemRoot()), system);
+    QCOMPARE(systemTree(), system);
     for (const QString &p : treeOf(m_target))
         QVERIFY2(!QFileInfo(m_target + '/' + p).isSymLink(), qPrintable(p));
 }
@@ -671,9 +702,10 @@ void TestExtraction::windowsFormTarget()
 
     const QStringList written = Tavio::JlCompress::extractArchive(archive, "D:\\Apps\\CorvaneLite");
 
-    const QString host = Platform::systemRoot() + "/d/Apps/CorvaneLite";
+    const QString host = QDir::fromNativeSeparators(Platform::hostPath("D:\\Apps\\CorvaneLite"));
     QCOMPARE(written, (QStringList{ host + "/bin/", host + "/bin/a.txt" }));
     QCOMPARE(contentsOf(host + "/bin/a.txt"), QByteArray("a"));
+    QVERIFY(QDir(Platform::hostPath("D:\\Apps")).removeRecursively());
 }
 
 QTEST_GUILESS_MAIN(TestExtraction)

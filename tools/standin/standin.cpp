@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
                                                             : std::filesystem::current_path().string();
     for (int i = 1; i < argc; ++i)
         line += ' ' + std::string(argv[i]);
-    std::ofstream(logFile, std::ios::app) << line << '\n';
+    // Binary: one "\n" per line, as the shell stand-ins write.
+    std::ofstream(logFile, std::ios::app | std::ios::binary) << line << '\n';
     return 0;
 }
