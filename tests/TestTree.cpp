@@ -1,21 +1,85 @@
 #include "TestTree.h"
 
+#include "globalinclude.h"
 #include "platform/Platform.h"
+#include "platform/RegistryKey.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace TestTree {
 
+namespace {
+
+// Everything the tests and the installer may leave on a real computer.
+const char *const TestPaths[] = {
+    "C:\\b.txt", "C:\\Work", "C:\\Old", "C:\\Users\\tester", "C:\\Program Files (x86)\\CorvaneLite",
+    "C:\\Program Files\\CorvaneLite",
+};
+const char *const TestFontNames[] = {
+    "DejaVu Sans", "DejaVu Sans Bold", "DejaVu Sans Mono", "DejaVu Sans Mono Bold", "DejaVu Serif", "DejaVu Serif Bold",
+};
+
+void removeEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymbolicLink()) {
+        QDir(path).removeRecursively();
+    } else {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(path);
+    }
+}
+
+void clearRealComputer()
+{
+    if (qEnvironmentVariableIsEmpty("TAVIO_DISPOSABLE_COMPUTER"))
+        qFatal("These tests change the computer; they run only where TAVIO_DISPOSABLE_COMPUTER is set.");
+
+    QStringList doomed;
+    for (const QString &entry : QDir(QStringLiteral("D:/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        doomed << QStringLiteral("D:/") + entry;
+    for (const char *path : TestPaths)
+        doomed << QString::fromUtf8(path);
+    doomed << QStringLiteral("C:\\Program Files (x86)\\直播 工具") << Product::StartMenuFolder
+           << systemEnvironmentValue(QStringLiteral("USERPROFILE")) + QStringLiteral("\\Desktop\\") + Product::ShortcutName
+           << systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\Corvane")
+           << systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log");
+    const QString fonts = systemEnvironmentValue(QStringLiteral("WINDIR")) + QStringLiteral("\\Fonts\\");
+    for (const QString &font : QDir(fonts).entryList({ QStringLiteral("Corvane*") }, QDir::Files))
+        doomed << fonts + font;
+    for (const QString &path : qAsConst(doomed))
+        removeEntry(path);
+
+    RegistryKey(Product::UninstallKey).clear();
+    RegistryKey(QStringLiteral("HKEY_CLASSES_ROOT\\") + Product::Name).clear();
+    QSettings fontsKey(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"),
+                       QSettings::NativeFormat);
+    for (const char *name : TestFontNames)
+        fontsKey.remove(QString::fromUtf8(name) + QStringLiteral(" (TrueType)"));
+}
+
+} // namespace
+
 std::unique_ptr<QTemporaryDir> newSystemRoot()
 {
     auto root = std::make_unique<QTemporaryDir>();
+    if (isRealComputer()) {
+        clearRealComputer();
+        return root;
+    }
     qputenv("TAVIO_SYSTEM_ROOT", root->path().toUtf8());
     Platform::systemRoot(); // lays out the new computer's standard folders
     return root;
+}
+
+bool isRealComputer()
+{
+    return Platform::systemRoot().isEmpty();
 }
 
 QString host(const QString &windowsPath)
@@ -26,7 +90,12 @@ QString host(const QString &windowsPath)
 bool exists(const QString &windowsPath)
 {
     const QFileInfo info(QDir::cleanPath(host(windowsPath)));
-    return info.exists() || info.isSymLink();
+    if (info.exists() || info.isSymbolicLink())
+        return true;
+    // On Windows QFileInfo takes every file named "*.lnk" for a shell link
+    // and asks about its target; the folder's listing shows the file itself.
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::CaseSensitive;
+    return !QDir(info.absolutePath()).entryList({ info.fileName() }, all).isEmpty();
 }
 
 void writeFile(const QString &windowsPath, const QByteArray &content)
@@ -67,7 +136,7 @@ QMap<QString, QString> snapshot(const QString &windowsPath)
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        const QString kind = info.isSymLink() ? QStringLiteral("link to ") + info.symLinkTarget()
+        const QString kind = info.isSymbolicLink() ? QStringLiteral("link to ") + info.symLinkTarget()
                              : info.isDir()   ? QStringLiteral("folder")
                                               : QStringLiteral("file of %1 bytes").arg(info.size());
         entries.insert(QDir(root).relativeFilePath(info.filePath()),

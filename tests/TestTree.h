@@ -12,9 +12,17 @@ class QTemporaryDir;
 // Paths are in Windows form ("D:\Apps\CorvaneLite\bin") unless said otherwise.
 namespace TestTree {
 
-// A fresh, empty system root for one test; the computer lives as long as the
-// returned folder.
+// A fresh computer for one test. On the emulated computer: a new, empty
+// system root, which lives as long as the returned folder. On a real Windows
+// computer (Wine's in the Windows lane): the same computer with every trace
+// the tests and the installer leave removed from it, its drive D: emptied;
+// done only where TAVIO_DISPOSABLE_COMPUTER says the computer is there for
+// the tests, and fatal elsewhere.
 std::unique_ptr<QTemporaryDir> newSystemRoot();
+
+// True on a real Windows computer: no system root, no Unix modes, shell links
+// instead of symbolic links, programs found the Windows way.
+bool isRealComputer();
 
 QString host(const QString &windowsPath);
 bool exists(const QString &windowsPath); // links count, even dangling ones

@@ -82,7 +82,8 @@ void TestDeleteDirectory::logsEachRemovedFile()
 
     QVERIFY(DeleteDirectory(folder, true));
 
-    const QList<QByteArray> lines = log().split('\n');
+    // The log is a text file: CRLF on Windows.
+    const QList<QByteArray> lines = log().replace("\r\n", "\n").split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].contains(" DeleteDirectory():"));
     QVERIFY(lines[0].endsWith("  b.txt , ret = 1"));
@@ -154,6 +155,8 @@ void TestDeleteDirectory::folderThatIsALink_data()
 void TestDeleteDirectory::folderThatIsALink()
 {
     QFETCH(QString, link);
+    if (isRealComputer())
+        QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     writeFile(QStringLiteral("C:\\Windows\\System32\\kernel.dll"), "system");
     const auto outsideBefore = snapshot(QStringLiteral("C:\\Windows"));
     makeLink(QStringLiteral("C:\\Windows\\System32"), link);

@@ -124,6 +124,37 @@ void TestUnInstall::putStandInOnPath(bool onPath)
     qputenv("PATH", folder.toUtf8());
 }
 
+// The drive C: as a refused removal must leave it: all of it on the emulated
+// computer, on a real one the folders these tests write to.
+QMap<QString, QString> driveC()
+{
+    if (!isRealComputer())
+        return snapshot(QStringLiteral("C:"));
+    QMap<QString, QString> entries;
+    for (const QString &folder : { QStringLiteral("Users/tester"),
+                                   QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs") }) {
+        const auto part = snapshot(QStringLiteral("C:/") + folder);
+        for (auto it = part.cbegin(); it != part.cend(); ++it)
+            entries.insert(folder + QLatin1Char('/') + it.key(), it.value());
+    }
+    return entries;
+}
+
+// Everything the tests keep in the registry: the emulated computer's whole
+// registry file, or on a real computer the values these tests write.
+QByteArray registryState()
+{
+    if (!isRealComputer())
+        return readFile(Platform::systemRoot() + QStringLiteral("/registry.ini"));
+    QStringList values;
+    const RegistryKey entry(Product::UninstallKey);
+    for (const char *name : { "DisplayName", "UninstallString" })
+        values << entry.value(QLatin1String(name));
+    values << RegistryKey(UrlProtocolKey).value(QStringLiteral("URL Protocol"))
+           << RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).value(QString());
+    return values.join(QLatin1Char('\n')).toUtf8();
+}
+
 QByteArray TestUnInstall::standInRecord() const
 {
     QFile file(m_tools.filePath(QStringLiteral("record")));
@@ -298,20 +329,20 @@ void TestUnInstall::noRecordedFolder()
     writeFile(QStringLiteral("D:\\Apps\\CorvaneLite\\plugin.ini"), "D:\\Plugins\\Advert\n");
     writeFile(QStringLiteral("D:\\Plugins\\Advert\\ad_init.png"));
     writeShortcuts();
-    auto expected = snapshot(QStringLiteral("C:"));
+    auto expected = driveC();
     for (const QString &entry : expected.keys()) {
         if (entry.startsWith(QLatin1String("Users/tester/AppData/Roaming/CorvaneLite")))
             expected.remove(entry);
     }
     const auto driveD = snapshot(QStringLiteral("D:"));
-    const QByteArray registry = readFile(Platform::systemRoot() + QStringLiteral("/registry.ini"));
+    const QByteArray registry = registryState();
 
     QCOMPARE(runRemoval(), QList<bool>{ false });
 
     QVERIFY(!exists(UserData));
-    QCOMPARE(snapshot(QStringLiteral("C:")), expected); // nothing logged either
+    QCOMPARE(driveC(), expected); // nothing logged either
     QCOMPARE(snapshot(QStringLiteral("D:")), driveD);
-    QCOMPARE(readFile(Platform::systemRoot() + QStringLiteral("/registry.ini")), registry);
+    QCOMPARE(registryState(), registry);
     QVERIFY(m_debug->contains(QStringLiteral("Can't find m_currentAppPath!")));
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
@@ -336,6 +367,9 @@ void TestUnInstall::regsvr32_data()
 void TestUnInstall::regsvr32()
 {
     QFETCH(bool, onPath);
+    // Windows finds its own regsvr32 in the system folder before PATH.
+    if (isRealComputer() && onPath)
+        QSKIP("Windows runs the regsvr32 of its system folder, not one on PATH");
     putStandInOnPath(onPath);
     const QString folder = QStringLiteral("D:/Program Files (x86)/CorvaneLite");
     install(folder);
@@ -349,6 +383,8 @@ void TestUnInstall::regsvr32()
         QTRY_COMPARE(standInRecord(), call);
         QTest::qWait(300); // a second call would have been started by now
         QCOMPARE(standInRecord(), call);
+    } else if (isRealComputer()) {
+        QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 succeeded: ")));
     } else {
         QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 failed: ")));
     }
@@ -356,6 +392,8 @@ void TestUnInstall::regsvr32()
 
 void TestUnInstall::linksInsideAreNotFollowed()
 {
+    if (isRealComputer())
+        QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
     install(folder);
     record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
@@ -397,6 +435,8 @@ void TestUnInstall::installFolderThatIsALink_data()
 void TestUnInstall::installFolderThatIsALink()
 {
     QFETCH(QString, uninstallString);
+    if (isRealComputer())
+        QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     const QString target = QStringLiteral("C:\\Windows");
     install(target);
     writeFile(target + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
@@ -429,6 +469,10 @@ void TestUnInstall::rootFolder_data()
 void TestUnInstall::rootFolder()
 {
     QFETCH(QString, root);
+    // Of a real computer only the drive D: is the tests' own.
+    const bool real = isRealComputer();
+    if (real && !root.startsWith(QLatin1Char('D'), Qt::CaseInsensitive))
+        QSKIP("the tests write only to the drive D: of a real computer");
     install(root);
     writeFile(root + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
     writeFile(QStringLiteral("D:\\Plugins\\ad_init.png"));
@@ -436,7 +480,8 @@ void TestUnInstall::rootFolder()
     writeShortcuts();
     record(root + QStringLiteral("\\CorvaneLiteUninstall.exe"));
     const QString recorded = recordedUninstallString();
-    auto expected = snapshot(Platform::systemRoot());
+    const QString watched = real ? QStringLiteral("D:") : Platform::systemRoot();
+    auto expected = snapshot(watched);
     for (const QString &entry : expected.keys()) {
         if (entry.startsWith(QLatin1String("c/Users/tester/AppData/Roaming/CorvaneLite")))
             expected.remove(entry);
@@ -444,7 +489,9 @@ void TestUnInstall::rootFolder()
 
     QCOMPARE(runRemoval(), QList<bool>{ false });
 
-    QCOMPARE(snapshot(Platform::systemRoot()), expected);
+    QCOMPARE(snapshot(watched), expected);
+    for (const QString &shortcut : Shortcuts)
+        QVERIFY2(exists(shortcut), qPrintable(shortcut));
     QCOMPARE(recordedUninstallString(), recorded);
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
