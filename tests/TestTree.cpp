@@ -40,9 +40,14 @@ void clearRealComputer()
     if (qEnvironmentVariableIsEmpty("TAVIO_DISPOSABLE_COMPUTER"))
         qFatal("These tests change the computer; they run only where TAVIO_DISPOSABLE_COMPUTER is set.");
 
+    // Wine lets rmdir take the folder behind an emptied drive (Windows refuses
+    // to remove a drive's root); a file of its own keeps the drive D:.
+    const QString keeper = QStringLiteral("D:/keeps the drive");
     QStringList doomed;
-    for (const QString &entry : QDir(QStringLiteral("D:/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        doomed << QStringLiteral("D:/") + entry;
+    for (const QString &entry : QDir(QStringLiteral("D:/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QStringLiteral("D:/") + entry != keeper)
+            doomed << QStringLiteral("D:/") + entry;
+    }
     for (const char *path : TestPaths)
         doomed << QString::fromUtf8(path);
     doomed << QStringLiteral("C:\\Program Files (x86)\\直播 工具") << Product::StartMenuFolder
@@ -54,6 +59,8 @@ void clearRealComputer()
         doomed << fonts + font;
     for (const QString &path : qAsConst(doomed))
         removeEntry(path);
+    if (!QFile::exists(keeper))
+        writeFile(keeper, "the tests' drive");
 
     RegistryKey(Product::UninstallKey).clear();
     RegistryKey(QStringLiteral("HKEY_CLASSES_ROOT\\") + Product::Name).clear();

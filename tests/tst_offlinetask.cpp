@@ -5,6 +5,7 @@
 #include "install/OffLineTask.h"
 #include "platform/RegistryKey.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -85,11 +86,22 @@ const QFileDevice::Permissions Executable = QFileDevice::ReadOwner | QFileDevice
                                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                             | QFileDevice::ExeOther;
 
-// A runtime installer that is still busy when the installer stops waiting.
-const QByteArray SlowRuntimeInstaller = "#!/bin/sh\n"
-                                        "printf 'started %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n"
-                                        "sleep 3\n"
-                                        "printf 'finished\\n' >> \"$TAVIO_STANDIN_LOG\"\n";
+// The embedded test payload's runtime installer: a stand-in that records
+// its runs (and with TAVIO_STANDIN_SLEEP set, stays busy for a while).
+QByteArray runtimeInstallerStandIn()
+{
+    QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("vc_redist.x86.exe")))
+        return {};
+    QuaZipFile file(&zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How the stand-in records a run of the runtime installer in the folder.
+QString runtimeInstallerRun(const QString &folder)
+{
+    return QDir::toNativeSeparators(host(folder + QStringLiteral("/vc_redist.x86.exe"))) + QStringLiteral(" /q /norestart");
+}
 
 // The worker's signals as the progress page gets them: queued to the GUI
 // thread, in the order of emission.
@@ -177,7 +189,7 @@ void TestOffLineTask::initTestCase()
     regsvr32.close();
     QVERIFY(regsvr32.setPermissions(Executable));
     m_path = qgetenv("PATH");
-    qputenv("PATH", m_tools.path().toUtf8() + ':' + m_path);
+    qputenv("PATH", m_tools.path().toUtf8() + QDir::listSeparator().toLatin1() + m_path);
 }
 
 void TestOffLineTask::cleanupTestCase()
@@ -213,6 +225,7 @@ void TestOffLineTask::cleanup()
     m_page.reset();
     m_task.reset();
     m_system.reset();
+    qunsetenv("TAVIO_STANDIN_SLEEP");
 }
 
 bool TestOffLineTask::runOnce()
@@ -386,6 +399,8 @@ void TestOffLineTask::secondInstallationOverwritesInPlace()
     QCOMPARE(command.value(QStringLiteral("DelegateExecute")), QStringLiteral("x"));
 
     // Each value once: the registry file holds no stale spelling of the old ones.
+    if (isRealComputer())
+        return;
     QFile registry(m_system->filePath(QStringLiteral("registry.ini")));
     QVERIFY(registry.open(QIODevice::ReadOnly));
     const QByteArray text = registry.readAll();
@@ -437,6 +452,8 @@ void TestOffLineTask::fontsAreCopiedAndRecorded()
     QCOMPARE(order, copied);
     QVERIFY(exists(FontsFolder + QStringLiteral("\\about.txt")));
     QVERIFY(!exists(FontsFolder + QStringLiteral("\\extra")));
+    if (isRealComputer())
+        return;
     QFile registry(m_system->filePath(QStringLiteral("registry.ini")));
     QVERIFY(registry.open(QIODevice::ReadOnly));
     QVERIFY(!registry.readAll().contains("about"));
@@ -450,8 +467,11 @@ void TestOffLineTask::runtimeInstaller_data()
 
     QTest::newRow("plain") << AppData << InstallFolder << false;
     QTest::newRow("stale copy") << AppData << InstallFolder << true;
+    QTest::newRow("space, & and %")
+        << QStringLiteral("C:\\Users\\tester\\Zhang San&echo %PATH%\\AppData\\Roaming")
+        << QStringLiteral("D:/Apps & Tools/直播 %TEMP% 100%/CorvaneLite") << true;
     QTest::newRow("space, &, % and Chinese")
-        << QStringLiteral("C:\\Users\\张 三&echo %PATH%\\AppData\\Roaming")
+        << QStringLiteral("C:\\Users\\tester\\张 三&echo %PATH%\\AppData\\Roaming")
         << QStringLiteral("D:/Apps & Tools/直播 %TEMP% 100%/CorvaneLite") << true;
 }
 
@@ -461,7 +481,11 @@ void TestOffLineTask::runtimeInstaller()
     QFETCH(QString, folder);
     QFETCH(bool, staleCopy);
 
-    qputenv("APPDATA", appData.toUtf8());
+    // Qt sets the environment in the local 8-bit encoding, which on Windows
+    // is the ANSI code page: Wine's here has no Chinese.
+    if (QString::fromLocal8Bit(appData.toLocal8Bit()) != appData)
+        QSKIP("the local encoding cannot carry this folder name");
+    qputenv("APPDATA", appData.toLocal8Bit());
     QVERIFY(QDir().mkpath(host(appData)));
     const QString copy = appData + QStringLiteral("\\Corvane\\vc_redist.x86.exe");
     if (staleCopy)
@@ -472,38 +496,40 @@ void TestOffLineTask::runtimeInstaller()
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
 
     // Started once, straight from the installation this process wrote.
-    const QString installed = folder + QStringLiteral("/vc_redist.x86.exe");
-    QCOMPARE(standInLog(), QStringList{ host(installed) + QStringLiteral(" /q /norestart") });
-    QCOMPARE(readFile(copy), readFile(installed));
-    QVERIFY(readFile(copy).startsWith("#!/bin/sh"));
+    QCOMPARE(standInLog(), QStringList{ runtimeInstallerRun(folder) });
+    QCOMPARE(readFile(copy), runtimeInstallerStandIn());
 }
 
 void TestOffLineTask::slowRuntimeInstallerIsLeftRunning()
 {
     QList<ArchiveEntry> entries = filler(299);
-    entries.append({ QStringLiteral("vc_redist.x86.exe"), SlowRuntimeInstaller, Executable });
+    entries.append({ QStringLiteral("vc_redist.x86.exe"), runtimeInstallerStandIn(), Executable });
     m_task->m_archivePath = archive(QStringLiteral("slow.zip"), entries);
     QVERIFY(!m_task->m_archivePath.isEmpty());
     m_task->m_installerFinishWait = 200;
+    qputenv("TAVIO_STANDIN_SLEEP", "3");
 
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
-    QCOMPARE(standInLog(), QStringList{ QStringLiteral("started /q /norestart") });
+    const QString started = runtimeInstallerRun(InstallFolder);
+    QCOMPARE(standInLog(), QStringList{ started });
 
     // Neither the end of the run nor the end of the worker stops it; the
     // page deletes its thread first, then the worker.
     m_thread = std::make_unique<QThread>();
     m_task.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), (QStringList{ QStringLiteral("started /q /norestart"),
-                                                          QStringLiteral("finished") }),
-                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), (QStringList{ started, QStringLiteral("finished") }), 20000);
+    // Windows keeps a running program's file, or deletes it only once the
+    // program has ended: the next test needs it gone.
+    const QString program = host(InstallFolder + QStringLiteral("/vc_redist.x86.exe"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(program) || !QFileInfo::exists(program), 20000);
 }
 
 void TestOffLineTask::dataFolderCannotBeMade()
 {
     // A file where the per-user data folder belongs.
     writeFile(AppData + QStringLiteral("\\Corvane"), "in the way");
-    writeFile(InstallFolder + QStringLiteral("/vc_redist.x86.exe"), SlowRuntimeInstaller);
+    writeFile(InstallFolder + QStringLiteral("/vc_redist.x86.exe"), runtimeInstallerStandIn());
     QFile::setPermissions(host(InstallFolder + QStringLiteral("/vc_redist.x86.exe")), Executable);
 
     OffLineTask task;

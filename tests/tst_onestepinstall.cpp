@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 
 namespace {
 
@@ -142,6 +144,7 @@ private slots:
 
 private:
     QTemporaryDir m_ipcFolder;
+    std::unique_ptr<QTemporaryDir> m_system;
 };
 
 void TestOneStepInstall::initTestCase()
@@ -155,9 +158,9 @@ void TestOneStepInstall::initTestCase()
 
 void TestOneStepInstall::init()
 {
+    m_system = TestTree::newSystemRoot();
     qputenv("CommonProgramFiles", "C:\\Program Files (x86)\\Common Files");
     setUninstallString(QString());
-    QDir(Platform::hostPath(QStringLiteral("D:\\"))).removeRecursively();
 }
 
 void TestOneStepInstall::initialState()
@@ -287,7 +290,7 @@ void TestOneStepInstall::realFolderChooser()
     answer.start(10);
     QTest::mouseClick(child<QPushButton>(&page, "pushButton_file"), Qt::LeftButton);
 
-    QCOMPARE(openedIn, Platform::hostPath(DefaultFolder));
+    QCOMPARE(openedIn, QDir::fromNativeSeparators(Platform::hostPath(DefaultFolder)));
     QCOMPARE(child<QLineEdit>(&page, "lineEdit_path")->text(), QStringLiteral("D:/Apps/CorvaneLite"));
 }
 
@@ -522,6 +525,10 @@ void TestOneStepInstall::earlierInstallation()
 
 void TestOneStepInstall::cleanupAtConstruction()
 {
+    // A user of the tests' own: a real computer's user folders hold other
+    // programs' data beside the removed folders.
+    const QByteArray savedAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", "C:\\Users\\tester\\AppData\\Roaming");
     const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
     const QString local = appData + QStringLiteral("\\..\\Local");
     const QString pluginConfig = appData + QStringLiteral("\\Corvane\\plugin_config");
@@ -563,6 +570,7 @@ void TestOneStepInstall::cleanupAtConstruction()
     }
     removed.sort();
     QCOMPARE(removed, QStringList({ "000003.log", "Cookies", "Cookies", "data_0", "locked" }));
+    qputenv("APPDATA", savedAppData);
 }
 
 namespace {

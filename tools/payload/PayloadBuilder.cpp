@@ -22,23 +22,29 @@ const int ExecutableMode = 0755;
 // appends one line to it and exits 0:
 //   vc_redist.x86.exe            its own path as started ($0), then each argument
 //   bin/32bit/CorvaneLite32.exe  its working folder, then each argument
-// every argument preceded by one space. Both are recorded as made on Unix
-// with mode 0755, so that extraction can make them executable.
+// every argument preceded by one space. With TAVIO_STANDIN_SLEEP set to a
+// number of seconds each then waits that long and appends "finished". Both
+// are recorded as made on Unix with mode 0755, so that extraction can make
+// them executable.
 const char RuntimeInstallerStandIn[] =
         "#!/bin/sh\n"
         "# Test stand-in for the runtime installer: records how it was started.\n"
         "[ -n \"$TAVIO_STANDIN_LOG\" ] || exit 0\n"
-        "line=$0\n"
-        "for arg in \"$@\"; do line=\"$line $arg\"; done\n"
-        "printf '%s\\n' \"$line\" >> \"$TAVIO_STANDIN_LOG\"\n";
+        "line=$0\n";
 
 const char MainProgramStandIn[] =
         "#!/bin/sh\n"
         "# Test stand-in for the product: records where and how it was started.\n"
         "[ -n \"$TAVIO_STANDIN_LOG\" ] || exit 0\n"
-        "line=$(pwd)\n"
+        "line=$(pwd)\n";
+
+// The rest of both.
+const char StandInTail[] =
         "for arg in \"$@\"; do line=\"$line $arg\"; done\n"
-        "printf '%s\\n' \"$line\" >> \"$TAVIO_STANDIN_LOG\"\n";
+        "printf '%s\\n' \"$line\" >> \"$TAVIO_STANDIN_LOG\"\n"
+        "[ -n \"$TAVIO_STANDIN_SLEEP\" ] || exit 0\n"
+        "sleep \"$TAVIO_STANDIN_SLEEP\"\n"
+        "printf 'finished\\n' >> \"$TAVIO_STANDIN_LOG\"\n";
 
 quint32 crcOf(const QByteArray &content)
 {
@@ -162,7 +168,8 @@ bool PayloadBuilder::smallContent(const PayloadEntry &entry, QByteArray *content
         if (!m_standInProgram.isEmpty())
             *content = m_standInProgram;
         else
-            *content = entry.path == RuntimeInstaller ? RuntimeInstallerStandIn : MainProgramStandIn;
+            *content = QByteArray(entry.path == RuntimeInstaller ? RuntimeInstallerStandIn : MainProgramStandIn)
+                       + StandInTail;
         *unixMode = ExecutableMode;
     } else if (!entry.isFolder()) {
         *content = "CorvaneLite test payload: " + entry.path.toUtf8() + '\n';
