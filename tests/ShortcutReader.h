@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -9,16 +11,28 @@
 
 // What lnkinfo (liblnk-utils), a reader written apart from this program,
 // reads from the link at a Windows-form path, the way Windows' shell would.
+// On Windows the shell itself reads it, through QFileInfo, which tells the
+// target only; the Windows lane reads the working folders with lnkinfo from
+// outside.
 struct ShortcutInfo
 {
     QString target;
     QString workingFolder;
+    bool workingFolderRead = true;
     QString error; // empty when the link could be read
 };
 
 inline ShortcutInfo readShortcut(const QString &linkPath)
 {
     ShortcutInfo info;
+    if (Platform::systemRoot().isEmpty()) {
+        const QFileInfo link(linkPath);
+        info.target = QDir::toNativeSeparators(link.symLinkTarget());
+        info.workingFolderRead = false;
+        if (info.target.isEmpty())
+            info.error = QStringLiteral("the shell cannot read %1").arg(linkPath);
+        return info;
+    }
     const QString lnkinfo = QStandardPaths::findExecutable(QStringLiteral("lnkinfo"));
     if (lnkinfo.isEmpty()) {
         info.error = QStringLiteral("lnkinfo is missing; scripts/setup installs it (liblnk-utils)");

@@ -8,8 +8,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
+
+#include <quazip.h>
+#include <quazipfile.h>
 
 namespace TestTree {
 
@@ -24,15 +29,13 @@ const char *const TestFontNames[] = {
     "DejaVu Sans", "DejaVu Sans Bold", "DejaVu Sans Mono", "DejaVu Sans Mono Bold", "DejaVu Serif", "DejaVu Serif Bold",
 };
 
-void removeEntry(const QString &path)
+bool removeEntry(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.isDir() && !info.isSymbolicLink()) {
-        QDir(path).removeRecursively();
-    } else {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QFile::remove(path);
-    }
+    if (info.isDir() && !info.isSymbolicLink())
+        return QDir(path).removeRecursively();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QFile::remove(path);
 }
 
 void clearRealComputer()
@@ -57,8 +60,24 @@ void clearRealComputer()
     const QString fonts = systemEnvironmentValue(QStringLiteral("WINDIR")) + QStringLiteral("\\Fonts\\");
     for (const QString &font : QDir(fonts).entryList({ QStringLiteral("Corvane*") }, QDir::Files))
         doomed << fonts + font;
-    for (const QString &path : qAsConst(doomed))
-        removeEntry(path);
+    // A program a test started may still hold its file for a moment.
+    QDeadlineTimer deadline(10000);
+    for (const QString &path : qAsConst(doomed)) {
+        while (exists(path) && !removeEntry(path) && !deadline.hasExpired())
+            QThread::msleep(50);
+    }
+    // Tests put files where the shell's folders belong.
+    const QString shellFolders[] = {
+        QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"),
+        systemEnvironmentValue(QStringLiteral("HOMEDRIVE")) + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
+            + QStringLiteral("\\Desktop"),
+    };
+    for (const QString &folder : shellFolders) {
+        if (!QFileInfo(folder).isDir()) {
+            removeEntry(folder);
+            QDir().mkpath(folder);
+        }
+    }
     if (!QFile::exists(keeper))
         writeFile(keeper, "the tests' drive");
 
@@ -82,6 +101,15 @@ std::unique_ptr<QTemporaryDir> newSystemRoot()
     qputenv("TAVIO_SYSTEM_ROOT", root->path().toUtf8());
     Platform::systemRoot(); // lays out the new computer's standard folders
     return root;
+}
+
+QByteArray standInProgram(const QString &entry)
+{
+    QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry))
+        return {};
+    QuaZipFile file(&zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool isRealComputer()

@@ -20,6 +20,11 @@ namespace TestTree {
 // the tests, and fatal elsewhere.
 std::unique_ptr<QTemporaryDir> newSystemRoot();
 
+// The embedded test payload's stand-in for one of its programs
+// ("vc_redist.x86.exe" or "bin/32bit/CorvaneLite32.exe"), which records its
+// runs in $TAVIO_STANDIN_LOG.
+QByteArray standInProgram(const QString &entry);
+
 // True on a real Windows computer: no system root, no Unix modes, shell links
 // instead of symbolic links, programs found the Windows way.
 bool isRealComputer();

@@ -43,6 +43,20 @@ QString desktopShortcut()
            + QStringLiteral("\\Desktop\\") + Product::ShortcutName;
 }
 
+// What "nothing written" watches: the whole emulated computer, or on a real
+// one the places an installation writes to.
+QMap<QString, QString> computerState()
+{
+    if (!isRealComputer())
+        return snapshot(Platform::systemRoot());
+    QMap<QString, QString> state = snapshot(QStringLiteral("C:\\Program Files (x86)"));
+    state.insert(QStringLiteral("uninstall entry"), RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")));
+    state.insert(QStringLiteral("desktop"), exists(desktopShortcut()) ? QStringLiteral("shortcut") : QString());
+    state.insert(QStringLiteral("log"), QString::fromUtf8(readFile(systemEnvironmentValue(QStringLiteral("APPDATA"))
+                                                                   + QStringLiteral("\\TavioInstall.log"))));
+    return state;
+}
+
 QString windowsForm(QString path)
 {
     return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -95,7 +109,8 @@ void TestEndToEnd::initTestCase()
     regsvr32.write("#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n");
     regsvr32.close();
     QVERIFY(regsvr32.setPermissions(regsvr32.permissions() | QFileDevice::ExeOwner));
-    qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
+    // Windows takes its own regsvr32 whatever PATH says.
+    qputenv("PATH", QFile::encodeName(tools) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
 
     Platform::prepareEnvironment();
 }
@@ -162,7 +177,8 @@ void TestEndToEnd::verifyInstalledIn(const QString &folder)
         const ShortcutInfo link = readShortcut(shortcut.first);
         QVERIFY2(link.error.isEmpty(), qPrintable(link.error));
         QCOMPARE(link.target, shortcut.second);
-        QCOMPARE(link.workingFolder, shortcut.second.left(shortcut.second.lastIndexOf(QLatin1Char('\\'))));
+        if (link.workingFolderRead)
+            QCOMPARE(link.workingFolder, shortcut.second.left(shortcut.second.lastIndexOf(QLatin1Char('\\'))));
     }
 
     for (const QString &font : Fonts)
@@ -201,7 +217,8 @@ void TestEndToEnd::replaceEarlierInstallation()
     verifyInstalledIn(second);
     QVERIFY(!exists(first));
     QVERIFY(!exists(QStringLiteral("D:\\Apps")));
-    QTRY_VERIFY(standInLog().contains(QStringLiteral("regsvr32 %1\\bin\\32bit\\CVNCam.dll /u /s").arg(first)));
+    if (!isRealComputer())
+        QTRY_VERIFY(standInLog().contains(QStringLiteral("regsvr32 %1\\bin\\32bit\\CVNCam.dll /u /s").arg(first)));
 }
 
 // With the product running the installer only says so, and writes nothing.
@@ -210,10 +227,10 @@ void TestEndToEnd::productRunning()
     QProcess product;
     product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
     QVERIFY(product.waitForReadyRead(30000));
-    QCOMPARE(product.readAllStandardOutput(), QByteArray("held\n"));
+    QCOMPARE(product.readAllStandardOutput().trimmed(), QByteArray("held"));
 
     Installer installer;
-    const QMap<QString, QString> before = snapshot(Platform::systemRoot());
+    const QMap<QString, QString> before = computerState();
     installer.pressInstall();
     auto *notice = child<MsgTipRunning>(&installer.window, "MsgTipRunning");
     QVERIFY(QTest::qWaitForWindowExposed(notice));
@@ -225,7 +242,7 @@ void TestEndToEnd::productRunning()
     product.kill();
     QVERIFY(product.waitForFinished(10000));
     QVERIFY(!installer.progress->isRunning());
-    QCOMPARE(snapshot(Platform::systemRoot()), before);
+    QCOMPARE(computerState(), before);
     QVERIFY(standInLog().isEmpty());
 }
 

@@ -90,11 +90,7 @@ const QFileDevice::Permissions Executable = QFileDevice::ReadOwner | QFileDevice
 // its runs (and with TAVIO_STANDIN_SLEEP set, stays busy for a while).
 QByteArray runtimeInstallerStandIn()
 {
-    QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("vc_redist.x86.exe")))
-        return {};
-    QuaZipFile file(&zip);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return standInProgram(QStringLiteral("vc_redist.x86.exe"));
 }
 
 // How the stand-in records a run of the runtime installer in the folder.

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 
 #include <memory>
@@ -139,6 +140,8 @@ void TestTavioInstall::initTestCase()
 void TestTavioInstall::init()
 {
     m_root = newSystemRoot();
+    // What a 32-bit process sees, also in a 64-bit build.
+    qputenv("CommonProgramFiles", "C:\\Program Files (x86)\\Common Files");
     QFile::remove(m_standInFolder.filePath("started.log"));
 }
 
@@ -385,7 +388,7 @@ void TestTavioInstall::fullRun()
                  .target,
              QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
     // The runtime installer's stand-in was started before, with its arguments.
-    const QString productStarted = host(path + QStringLiteral("/bin/32bit")) + QLatin1Char('\n');
+    const QString productStarted = QDir::toNativeSeparators(host(path + QStringLiteral("/bin/32bit"))) + QLatin1Char('\n');
     QTRY_VERIFY(readFile(m_standInFolder.filePath("started.log")).endsWith(productStarted.toUtf8()));
 }
 

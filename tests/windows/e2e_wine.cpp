@@ -5,6 +5,7 @@
 // (check-windows-install), which read it with other programs.
 
 #include "InstallerWindow.h"
+#include "TestTree.h"
 #include "globalinclude.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -46,6 +49,7 @@ private:
     QStringList standInLog() const;
 
     QTemporaryDir m_scratch;
+    std::unique_ptr<QTemporaryDir> m_computer;
 };
 
 void TestEndToEndWine::initTestCase()
@@ -53,7 +57,7 @@ void TestEndToEndWine::initTestCase()
     // The run button closes the window; the test goes on after it.
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_scratch.isValid());
-    QVERIFY2(!QFileInfo::exists(Folder), "the computer must not hold an installation yet");
+    m_computer = TestTree::newSystemRoot(); // no earlier installation
     qputenv("TAVIO_STANDIN_LOG", QDir::toNativeSeparators(m_scratch.filePath(QStringLiteral("standin.log"))).toLocal8Bit());
 }
 
