@@ -4,14 +4,14 @@
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QSettings>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <quazip.h>
 #include <quazipfile.h>
