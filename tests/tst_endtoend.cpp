@@ -1,5 +1,5 @@
 // Whole installations as a person makes them: the installer's window, its
-// real buttons and notices, and what ends up on the emulated computer.
+// real buttons and notices, and what ends up on the computer.
 
 #include "InstallerWindow.h"
 #include "NoticeAnswerer.h"
