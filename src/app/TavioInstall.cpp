@@ -14,13 +14,17 @@ TavioInstall::TavioInstall(QWidget *parent)
     , ui(new Ui::TavioInstall)
     , dragOffset(0, 0)
 {
-    ui->setupUi(this);
     // The window draws its own panel and shadow; the system adds no frame.
+    // Set before the form's style sheets, whose widgets a change of flags
+    // would re-polish.
     setWindowFlags(Qt::FramelessWindowHint);
+    ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    oneStepInstall = new OneStepInstall(this);
-    loading = new Loading(this);
+    // Built inside the page stack: adopting a finished page would re-polish
+    // all its styled widgets once more.
+    oneStepInstall = new OneStepInstall(ui->stackedWidget, Qt::Widget);
+    loading = new Loading(ui->stackedWidget, Qt::Widget);
     msgTipRunning = new MsgTipRunning(this);
     msgTipError = new MsgTipError(this);
 

@@ -20,13 +20,14 @@ constexpr int StepInterval = 40; // ms
 
 } // namespace
 
-Loading::Loading(QWidget *parent)
+Loading::Loading(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent)
     , ui(new Ui::Loading)
 {
+    // Before the form's style sheets: changing the flags of a styled page
+    // re-polishes every widget on it, images and fonts included.
+    setWindowFlags(flags);
     ui->setupUi(this);
-    // A window of its own until the main window's page stack adopts it.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
     ui->pushButton->hide();
     ui->widget_start->hide();

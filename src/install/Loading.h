@@ -25,7 +25,9 @@ class Loading : public QDialog
     Q_OBJECT
 
 public:
-    explicit Loading(QWidget *parent = nullptr);
+    // A page built straight into a page stack takes Qt::Widget; otherwise it
+    // is a frameless window of its own until a page stack adopts it.
+    explicit Loading(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint);
     ~Loading() override;
 
     void setNeedUnInstall(bool needUnInstall);

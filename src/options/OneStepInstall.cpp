@@ -48,13 +48,14 @@ QString withSlashes(QString path)
 
 } // namespace
 
-OneStepInstall::OneStepInstall(QWidget *parent)
+OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent)
     , ui(new Ui::OneStepInstall)
 {
+    // Before the form's style sheets: changing the flags of a styled page
+    // re-polishes every widget on it, images and fonts included.
+    setWindowFlags(flags);
     ui->setupUi(this);
-    // A window of its own until the main window's page stack adopts it.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
     defaultInstallPath = defaultFolder();
     msgTipInstalled = new MsgTipInstalled(this);

@@ -23,7 +23,9 @@ class OneStepInstall : public QDialog
     Q_OBJECT
 
 public:
-    explicit OneStepInstall(QWidget *parent = nullptr);
+    // A page built straight into a page stack takes Qt::Widget; otherwise it
+    // is a frameless window of its own until a page stack adopts it.
+    explicit OneStepInstall(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint);
     ~OneStepInstall() override;
 
     // Puts the earlier installation's folder, or else the default folder,
