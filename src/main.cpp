@@ -2,6 +2,10 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThread>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -9,7 +13,16 @@ int main(int argc, char *argv[])
     Platform::prepareEnvironment();
 
     QApplication app(argc, argv);
+
+    // Reading the system's font list is a good part of the start and needs
+    // nothing of the window; it runs beside the building of the window,
+    // which waits for it only when it first measures a text.
+    const std::unique_ptr<QThread> fontList(QThread::create([] { QFontDatabase(); }));
+    fontList->start();
+
     TavioInstall window;
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    fontList->wait();
+    return result;
 }
