@@ -16,6 +16,10 @@ namespace {
 bool save(const QImage &image, const QString &fileName)
 {
     QImageWriter writer(fileName);
+    // The installer decodes its images while it starts: PNGs without zlib
+    // compression decode in about half the time, for about 2 MB more.
+    if (fileName.endsWith(QLatin1String(".png")))
+        writer.setQuality(100);
     if (writer.write(image))
         return true;
     QTextStream(stderr) << "tavio-artwork: " << fileName << ": " << writer.errorString() << '\n';
