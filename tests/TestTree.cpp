@@ -23,7 +23,7 @@ namespace {
 // Everything the tests and the installer may leave on a real computer.
 const char *const TestPaths[] = {
     "C:\\b.txt", "C:\\Work", "C:\\Old", "C:\\Users\\tester", "C:\\Program Files (x86)\\CorvaneLite",
-    "C:\\Program Files\\CorvaneLite",
+    "C:\\Program Files\\CorvaneLite", "C:\\Program Files (x86)\\直播 工具",
 };
 const char *const TestFontNames[] = {
     "DejaVu Sans", "DejaVu Sans Bold", "DejaVu Sans Mono", "DejaVu Sans Mono Bold", "DejaVu Serif", "DejaVu Serif Bold",
@@ -53,7 +53,7 @@ void clearRealComputer()
     }
     for (const char *path : TestPaths)
         doomed << QString::fromUtf8(path);
-    doomed << QStringLiteral("C:\\Program Files (x86)\\直播 工具") << Product::StartMenuFolder
+    doomed << Product::StartMenuFolder
            << systemEnvironmentValue(QStringLiteral("USERPROFILE")) + QStringLiteral("\\Desktop\\") + Product::ShortcutName
            << systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\Corvane")
            << systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log");
@@ -110,6 +110,14 @@ QByteArray standInProgram(const QString &entry)
         return {};
     QuaZipFile file(&zip);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList standInRuns(const QString &logFile)
+{
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool isRealComputer()

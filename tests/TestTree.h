@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,6 +25,10 @@ std::unique_ptr<QTemporaryDir> newSystemRoot();
 // ("vc_redist.x86.exe" or "bin/32bit/CorvaneLite32.exe"), which records its
 // runs in $TAVIO_STANDIN_LOG.
 QByteArray standInProgram(const QString &entry);
+
+// The runs that the stand-ins recorded in logFile, one line each; none when
+// the file is missing.
+QStringList standInRuns(const QString &logFile);
 
 // True on a real Windows computer: no system root, no Unix modes, shell links
 // instead of symbolic links, programs found the Windows way.

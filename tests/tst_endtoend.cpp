@@ -129,10 +129,7 @@ void TestEndToEnd::cleanup()
 
 QStringList TestEndToEnd::standInLog() const
 {
-    QFile log(m_scratch.filePath(QStringLiteral("standin.log")));
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return standInRuns(m_scratch.filePath(QStringLiteral("standin.log")));
 }
 
 void TestEndToEnd::installInto(const QString &folder, bool noticeExpected)

@@ -242,10 +242,7 @@ QString TestOffLineTask::archive(const QString &name, const QList<ArchiveEntry> 
 
 QStringList TestOffLineTask::standInLog() const
 {
-    QFile log(m_scratch->filePath(QStringLiteral("standin.log")));
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return standInRuns(m_scratch->filePath(QStringLiteral("standin.log")));
 }
 
 void TestOffLineTask::runSequence_data()
@@ -515,10 +512,6 @@ void TestOffLineTask::slowRuntimeInstallerIsLeftRunning()
     m_thread = std::make_unique<QThread>();
     m_task.reset();
     QTRY_COMPARE_WITH_TIMEOUT(standInLog(), (QStringList{ started, QStringLiteral("finished") }), 20000);
-    // Windows keeps a running program's file, or deletes it only once the
-    // program has ended: the next test needs it gone.
-    const QString program = host(InstallFolder + QStringLiteral("/vc_redist.x86.exe"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(program) || !QFileInfo::exists(program), 20000);
 }
 
 void TestOffLineTask::dataFolderCannotBeMade()

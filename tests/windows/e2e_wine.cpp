@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,18 +21,6 @@
 namespace {
 
 const QString Folder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
-
-int entriesBelow(const QString &folder)
-{
-    int count = 0;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -63,10 +50,7 @@ void TestEndToEndWine::initTestCase()
 
 QStringList TestEndToEndWine::standInLog() const
 {
-    QFile log(m_scratch.filePath(QStringLiteral("standin.log")));
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return TestTree::standInRuns(m_scratch.filePath(QStringLiteral("standin.log")));
 }
 
 void TestEndToEndWine::install()
@@ -83,7 +67,7 @@ void TestEndToEndWine::install()
         QVERIFY(!installer.progress->isRunning() || ended.wait(30000));
     }
 
-    QCOMPARE(entriesBelow(Folder), 326);
+    QCOMPARE(TestTree::snapshot(Folder).size(), 326);
     const QString program = Folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
     QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("DisplayIcon")), program);
 
