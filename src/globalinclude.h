@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowsPath.h"
+
 #include <QString>
 
 // Names, keys and paths of the installed product, and the helpers that
@@ -12,12 +14,25 @@ inline const QString VersionType = QStringLiteral("Release_");
 inline const QString Edition = QStringLiteral("官方推流精简版");
 inline const QString Program = QStringLiteral("bin\\32bit\\CorvaneLite32.exe");  // relative to the install folder
 inline const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");   // relative to the install folder
+inline const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");     // relative to the install folder
 inline const QString UninstallKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvaneLite");
 inline const QString StartMenuFolder =
     QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
 inline const QString ShortcutName = QStringLiteral("Corvane精简版.lnk");
 inline const QString UninstallShortcutName = QStringLiteral("Corvane精简版卸载程序.lnk");
+
+// The product's files in an installation folder, joined with a backslash to
+// the folder as it was given.
+WindowsPath programIn(const WindowsPath &folder);
+WindowsPath programFolderIn(const WindowsPath &folder); // the program's working folder
+WindowsPath uninstallerIn(const WindowsPath &folder);
+WindowsPath runtimeInstallerIn(const WindowsPath &folder);
+
+// The shortcuts that an installation makes and a removal deletes.
+WindowsPath desktopShortcut();
+WindowsPath startMenuShortcut();
+WindowsPath startMenuUninstallShortcut();
 } // namespace Product
 
 // The value of a variable of the process's system environment; empty when unset.

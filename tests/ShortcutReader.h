@@ -39,7 +39,7 @@ inline ShortcutInfo readShortcut(const QString &linkPath)
         return info;
     }
     QProcess process;
-    process.start(lnkinfo, { Platform::hostPath(linkPath) });
+    process.start(lnkinfo, QStringList{ WindowsPath(linkPath).local() });
     process.waitForFinished(30000);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         info.error = QStringLiteral("lnkinfo cannot read %1: %2")

@@ -127,7 +127,7 @@ bool isRealComputer()
 
 QString host(const QString &windowsPath)
 {
-    return Platform::hostPath(windowsPath);
+    return WindowsPath(windowsPath).local();
 }
 
 bool exists(const QString &windowsPath)

@@ -90,6 +90,6 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("hold") && args.size() == 2)
         return hold(args[1]);
     if (command == QLatin1String("link") && args.size() == 3)
-        return Platform::createShortcut(args[2], args[1]) ? 0 : fail("cannot write the link");
+        return Platform::createShortcut(WindowsPath(args[2]), WindowsPath(args[1])) ? 0 : fail("cannot write the link");
     return fail("unknown command; see the comment at the top of platformhelper.cpp");
 }

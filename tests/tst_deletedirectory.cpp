@@ -1,5 +1,6 @@
 #include "TestTree.h"
 
+#include "platform/WindowsPath.h"
 #include "removal/DeleteDirectory.h"
 #include "removal/SafeRemove.h"
 
@@ -48,13 +49,13 @@ void TestDeleteDirectory::init()
 
 void TestDeleteDirectory::missingFolder()
 {
-    QVERIFY(DeleteDirectory(QStringLiteral("C:\\Work\\absent"), true));
+    QVERIFY(DeleteDirectory(WindowsPath(QStringLiteral("C:\\Work\\absent")), true));
     QVERIFY(!exists(AppData + QStringLiteral("\\TavioInstall.log")));
 }
 
 void TestDeleteDirectory::emptyPath()
 {
-    QVERIFY(!DeleteDirectory(QString()));
+    QVERIFY(!DeleteDirectory(WindowsPath()));
 }
 
 void TestDeleteDirectory::removesTreeButNotItsParent()
@@ -67,7 +68,7 @@ void TestDeleteDirectory::removesTreeButNotItsParent()
     writeFile(folder + QStringLiteral("\\缓存\\数据.bin"));
     QDir().mkpath(host(folder + QStringLiteral("\\empty\\deeper")));
 
-    QVERIFY(DeleteDirectory(folder));
+    QVERIFY(DeleteDirectory(WindowsPath(folder)));
 
     QVERIFY(!exists(folder));
     QVERIFY(exists(QStringLiteral("C:\\Work")));
@@ -80,7 +81,7 @@ void TestDeleteDirectory::logsEachRemovedFile()
     writeFile(folder + QStringLiteral("/b.txt"));
     writeFile(folder + QStringLiteral("/sub/数据.bin"));
 
-    QVERIFY(DeleteDirectory(folder, true));
+    QVERIFY(DeleteDirectory(WindowsPath(folder), true));
 
     // The log is a text file: CRLF on Windows.
     const QList<QByteArray> lines = log().replace("\r\n", "\n").split('\n');
@@ -92,7 +93,7 @@ void TestDeleteDirectory::logsEachRemovedFile()
     // Without logging nothing is written.
     QFile::remove(host(AppData + QStringLiteral("\\TavioInstall.log")));
     writeFile(folder + QStringLiteral("/c.txt"));
-    QVERIFY(DeleteDirectory(folder));
+    QVERIFY(DeleteDirectory(WindowsPath(folder)));
     QVERIFY(log().isEmpty());
 }
 
@@ -103,7 +104,7 @@ void TestDeleteDirectory::hiddenEntryKeepsItsFolders()
     writeFile(folder + QStringLiteral("\\sub\\visible.txt"));
     writeFile(folder + QStringLiteral("\\other\\visible.txt"));
 
-    QVERIFY(!DeleteDirectory(folder));
+    QVERIFY(!DeleteDirectory(WindowsPath(folder)));
 
     QCOMPARE(readFile(folder + QStringLiteral("\\sub\\.hidden")), QByteArray("keep"));
     QVERIFY(!exists(folder + QStringLiteral("\\sub\\visible.txt")));
@@ -117,7 +118,7 @@ void TestDeleteDirectory::existingMarkerSurvives()
     writeFile(folder + QStringLiteral("\\a.txt"));
     writeFile(folder + QStringLiteral("_tmp"), "the user's own file");
 
-    QVERIFY(DeleteDirectory(folder));
+    QVERIFY(DeleteDirectory(WindowsPath(folder)));
 
     QVERIFY(!exists(folder));
     QCOMPARE(readFile(folder + QStringLiteral("_tmp")), QByteArray("the user's own file"));
@@ -136,7 +137,7 @@ void TestDeleteDirectory::linksInsideAreRemovedNotFollowed()
     makeLink(outside + QStringLiteral("\\kernel.dll"), folder + QStringLiteral("\\sub\\linked.dll"));
     makeLink(QStringLiteral("C:\\nowhere"), folder + QStringLiteral("\\sub\\dangling"));
 
-    DeleteDirectory(folder);
+    DeleteDirectory(WindowsPath(folder));
 
     QCOMPARE(snapshot(QStringLiteral("C:\\Windows")), outsideBefore);
     QVERIFY(!exists(folder + QStringLiteral("\\linked folder")));
@@ -161,7 +162,7 @@ void TestDeleteDirectory::folderThatIsALink()
     const auto outsideBefore = snapshot(QStringLiteral("C:\\Windows"));
     makeLink(QStringLiteral("C:\\Windows\\System32"), link);
 
-    QVERIFY(DeleteDirectory(link));
+    QVERIFY(DeleteDirectory(WindowsPath(link)));
 
     QVERIFY(!exists(link));
     QCOMPARE(snapshot(QStringLiteral("C:\\Windows")), outsideBefore);
@@ -184,7 +185,7 @@ void TestDeleteDirectory::rootIsRefused()
     writeFile(QStringLiteral("C:\\b.txt"));
     const auto before = snapshot(QStringLiteral("C:"));
 
-    QVERIFY(!DeleteDirectory(root));
+    QVERIFY(!DeleteDirectory(WindowsPath(root)));
 
     QCOMPARE(snapshot(QStringLiteral("C:")), before);
 }
@@ -211,7 +212,7 @@ void TestDeleteDirectory::recognisesRoots()
 {
     QFETCH(QString, path);
     QFETCH(bool, root);
-    QCOMPARE(SafeRemove::isRoot(path), root);
+    QCOMPARE(SafeRemove::isRoot(WindowsPath(path)), root);
 }
 
 QTEST_GUILESS_MAIN(TestDeleteDirectory)

@@ -257,7 +257,6 @@ private slots:
     void permissions();
     void hostileArchive_data();
     void hostileArchive();
-    void windowsFormTarget();
 
 private:
     QString archiveFile(const QByteArray &bytes) const;
@@ -694,18 +693,6 @@ void TestExtraction::hostileArchive()
     QCOMPARE(systemTree(), system);
     for (const QString &p : treeOf(m_target))
         QVERIFY2(!QFileInfo(m_target + '/' + p).isSymLink(), qPrintable(p));
-}
-
-void TestExtraction::windowsFormTarget()
-{
-    const QString archive = archiveFile(zipOf({ { "bin/", {} }, { "bin/a.txt", "a" } }));
-
-    const QStringList written = Tavio::JlCompress::extractArchive(archive, "D:\\Apps\\CorvaneLite");
-
-    const QString host = QDir::fromNativeSeparators(Platform::hostPath("D:\\Apps\\CorvaneLite"));
-    QCOMPARE(written, (QStringList{ host + "/bin/", host + "/bin/a.txt" }));
-    QCOMPARE(contentsOf(host + "/bin/a.txt"), QByteArray("a"));
-    QVERIFY(QDir(Platform::hostPath("D:\\Apps")).removeRecursively());
 }
 
 QTEST_GUILESS_MAIN(TestExtraction)

@@ -1,6 +1,6 @@
 #include "Screenshot.h"
 #include "ShadowFrame.h"
-#include "app/ShadowDialog.h"
+#include "widgets/ShadowDialog.h"
 #include "notices/MsgTipError.h"
 #include "notices/MsgTipInstalled.h"
 #include "notices/MsgTipRunning.h"

@@ -283,8 +283,9 @@ void TestOffLineTask::runSequence()
         addRedegit(earlierInstallation);
     }
     if (fillerEntries > 0) {
-        m_task->m_archivePath = archive(QStringLiteral("filler.zip"), filler(fillerEntries));
-        QVERIFY(!m_task->m_archivePath.isEmpty());
+        const QString fillerArchive = archive(QStringLiteral("filler.zip"), filler(fillerEntries));
+        QVERIFY(!fillerArchive.isEmpty());
+        m_task->setArchive(fillerArchive);
     }
     if (!blockedFile.isEmpty())
         QVERIFY(QDir().mkpath(host(InstallFolder + QLatin1Char('/') + blockedFile)));
@@ -497,9 +498,10 @@ void TestOffLineTask::slowRuntimeInstallerIsLeftRunning()
 {
     QList<ArchiveEntry> entries = filler(299);
     entries.append({ QStringLiteral("vc_redist.x86.exe"), runtimeInstallerStandIn(), Executable });
-    m_task->m_archivePath = archive(QStringLiteral("slow.zip"), entries);
-    QVERIFY(!m_task->m_archivePath.isEmpty());
-    m_task->m_installerFinishWait = 200;
+    const QString slowArchive = archive(QStringLiteral("slow.zip"), entries);
+    QVERIFY(!slowArchive.isEmpty());
+    m_task->setArchive(slowArchive);
+    m_task->setRuntimeInstallerWaits(30000, 200);
     qputenv("TAVIO_STANDIN_SLEEP", "3");
 
     QVERIFY(runOnce());

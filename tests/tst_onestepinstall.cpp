@@ -270,8 +270,8 @@ void TestOneStepInstall::folderPicker()
 // computer and what is picked there reaches the field in Windows form.
 void TestOneStepInstall::realFolderChooser()
 {
-    QVERIFY(QDir().mkpath(Platform::hostPath(DefaultFolder)));
-    QVERIFY(QDir().mkpath(Platform::hostPath(QStringLiteral("D:\\Apps"))));
+    QVERIFY(QDir().mkpath(WindowsPath(DefaultFolder).local()));
+    QVERIFY(QDir().mkpath(WindowsPath(QStringLiteral("D:\\Apps")).local()));
     OneStepInstall page;
     page.show();
 
@@ -284,13 +284,13 @@ void TestOneStepInstall::realFolderChooser()
             return;
         answer.stop();
         openedIn = dialog->directory().absolutePath();
-        dialog->setDirectory(Platform::hostPath(QStringLiteral("D:\\Apps")));
+        dialog->setDirectory(WindowsPath(QStringLiteral("D:\\Apps")).local());
         static_cast<QDialog *>(dialog)->accept(); // as its Choose button does
     });
     answer.start(10);
     QTest::mouseClick(child<QPushButton>(&page, "pushButton_file"), Qt::LeftButton);
 
-    QCOMPARE(openedIn, QDir::fromNativeSeparators(Platform::hostPath(DefaultFolder)));
+    QCOMPARE(openedIn, QDir::fromNativeSeparators(WindowsPath(DefaultFolder).local()));
     QCOMPARE(child<QLineEdit>(&page, "lineEdit_path")->text(), QStringLiteral("D:/Apps/CorvaneLite"));
 }
 
@@ -532,7 +532,7 @@ void TestOneStepInstall::cleanupAtConstruction()
     const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
     const QString local = appData + QStringLiteral("\\..\\Local");
     const QString pluginConfig = appData + QStringLiteral("\\Corvane\\plugin_config");
-    const QString log = Platform::hostPath(appData + QStringLiteral("\\TavioInstall.log"));
+    const QString log = WindowsPath(appData + QStringLiteral("\\TavioInstall.log")).local();
     QFile::remove(log);
 
     TestTree::writeFile(local + QStringLiteral("\\CorvaneLite32\\Cookies"));

@@ -33,10 +33,10 @@ private slots:
 
     void systemRootLocation_data();
     void systemRootLocation();
-    void hostPath_data();
-    void hostPath();
-    void windowsPath_data();
-    void windowsPath();
+    void localPath_data();
+    void localPath();
+    void fromLocal_data();
+    void fromLocal();
     void environmentPointsIntoTheRoot();
     void environmentAlreadySetIsKept();
     void programsStartInsideTheRoot();
@@ -98,7 +98,7 @@ void TestPlatform::systemRootLocation()
         QVERIFY2(QFileInfo(root + QLatin1Char('/') + folder).isDir(), qPrintable(folder));
 }
 
-void TestPlatform::hostPath_data()
+void TestPlatform::localPath_data()
 {
     QTest::addColumn<QString>("windowsPath");
     QTest::addColumn<QString>("expected"); // "<root>" stands for the system root
@@ -125,18 +125,18 @@ void TestPlatform::hostPath_data()
     QTest::newRow("empty") << "" << "";
 }
 
-void TestPlatform::hostPath()
+void TestPlatform::localPath()
 {
     QFETCH(QString, windowsPath);
     QFETCH(QString, expected);
 
     expected.replace(QLatin1String("<root>"), Platform::systemRoot());
-    QCOMPARE(Platform::hostPath(windowsPath), expected);
+    QCOMPARE(WindowsPath(windowsPath).local(), expected);
 }
 
-void TestPlatform::windowsPath_data()
+void TestPlatform::fromLocal_data()
 {
-    QTest::addColumn<QString>("hostPath"); // "<root>" stands for the system root
+    QTest::addColumn<QString>("localPath"); // "<root>" stands for the system root
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("folder on D:") << "<root>/d/Apps" << "D:/Apps";
@@ -154,19 +154,19 @@ void TestPlatform::windowsPath_data()
     QTest::newRow("empty: a cancelled dialog") << "" << "";
 }
 
-// What the user picks on this machine comes back in the form that hostPath()
+// What the user picks on this machine comes back in the form that local()
 // maps to the same folder.
-void TestPlatform::windowsPath()
+void TestPlatform::fromLocal()
 {
-    QFETCH(QString, hostPath);
+    QFETCH(QString, localPath);
     QFETCH(QString, expected);
 
     const QString root = Platform::systemRoot();
-    hostPath.replace(QLatin1String("<root>"), root);
+    localPath.replace(QLatin1String("<root>"), root);
     expected.replace(QLatin1String("<root>"), root);
-    const QString windows = Platform::windowsPath(hostPath);
+    const QString windows = WindowsPath::fromLocal(localPath).text();
     QCOMPARE(windows, expected);
-    QCOMPARE(QDir::cleanPath(Platform::hostPath(windows)), QDir::cleanPath(hostPath));
+    QCOMPARE(QDir::cleanPath(WindowsPath(windows).local()), QDir::cleanPath(localPath));
 }
 
 void TestPlatform::environmentPointsIntoTheRoot()
@@ -192,9 +192,9 @@ void TestPlatform::environmentPointsIntoTheRoot()
     QCOMPARE(home, QStringLiteral("C:\\Users\\%1").arg(user));
 
     // The installer builds its paths from these; they must lead to real folders.
-    QVERIFY(QFileInfo(Platform::hostPath(appData)).isDir());
-    QVERIFY(QFileInfo(Platform::hostPath(common)).isDir());
-    QVERIFY(QFileInfo(Platform::hostPath(home + QStringLiteral("\\Desktop"))).isDir());
+    QVERIFY(QFileInfo(WindowsPath(appData).local()).isDir());
+    QVERIFY(QFileInfo(WindowsPath(common).local()).isDir());
+    QVERIFY(QFileInfo(WindowsPath(home + QStringLiteral("\\Desktop")).local()).isDir());
 }
 
 void TestPlatform::environmentAlreadySetIsKept()
@@ -228,23 +228,25 @@ void TestPlatform::programsStartInsideTheRoot()
     const QString bin = m_root->path() + QStringLiteral("/bin");
     const QString standIn = bin + QStringLiteral("/regsvr32");
     QVERIFY(writeScript(standIn));
-    const QString tool = Platform::hostPath(QStringLiteral("D:\\Tools 工具\\run me.exe"));
+    const QString tool = WindowsPath(QStringLiteral("D:\\Tools 工具\\run me.exe")).local();
     QVERIFY(writeScript(tool));
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ':' + savedPath);
 
-    const QString workingFolder = QStringLiteral("C:\\Windows\\Fonts");
+    const WindowsPath workingFolder(QStringLiteral("C:\\Windows\\Fonts"));
     QProcess bare;
-    bare.setWorkingDirectory(Platform::hostPath(workingFolder));
-    bare.start(Platform::hostPath(QStringLiteral("regsvr32")), { QStringLiteral("D:\\x y\\cam.dll"), QStringLiteral("/u") });
+    Platform::setUpProgram(bare, WindowsPath(QStringLiteral("regsvr32")),
+                           { QStringLiteral("D:\\x y\\cam.dll"), QStringLiteral("/u") }, workingFolder);
+    bare.start();
     QProcess windowsPath;
-    windowsPath.setWorkingDirectory(Platform::hostPath(workingFolder));
-    windowsPath.start(tool, { QStringLiteral("\"%1\"") });
+    Platform::setUpProgram(windowsPath, WindowsPath(QStringLiteral("D:\\Tools 工具\\run me.exe")),
+                           { QStringLiteral("\"%1\"") }, workingFolder);
+    windowsPath.start();
     const bool finished = bare.waitForFinished(10000) && windowsPath.waitForFinished(10000);
     qputenv("PATH", savedPath);
 
     QVERIFY(finished);
-    const QString fonts = Platform::hostPath(workingFolder);
+    const QString fonts = workingFolder.local();
     QCOMPARE(recorded(standIn), fonts + QStringLiteral("|D:\\x y\\cam.dll|/u|"));
     QCOMPARE(recorded(tool), fonts + QStringLiteral("|\"%1\"|"));
 }

@@ -79,8 +79,8 @@ void TestShortcut::readBack()
     QFETCH(QString, expectedTarget);
     QFETCH(QString, expectedFolder);
 
-    QVERIFY(QDir().mkpath(QFileInfo(Platform::hostPath(link)).path()));
-    QVERIFY(Platform::createShortcut(link, target));
+    QVERIFY(QDir().mkpath(QFileInfo(WindowsPath(link).local()).path()));
+    QVERIFY(Platform::createShortcut(WindowsPath(link), WindowsPath(target)));
 
     const ShortcutInfo info = read(link);
     QCOMPARE(info.target, expectedTarget);
@@ -90,18 +90,18 @@ void TestShortcut::readBack()
 void TestShortcut::overwritesExistingFile()
 {
     const QString link = QStringLiteral("C:\\Users\\Corvane精简版.lnk");
-    QFile existing(Platform::hostPath(link));
+    QFile existing(WindowsPath(link).local());
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write(QByteArray(4096, 'x')); // longer than a link, so leftovers would show
     existing.close();
 
-    QVERIFY(Platform::createShortcut(link, QStringLiteral("D:\\Old\\old.exe")));
-    QVERIFY(Platform::createShortcut(link, QStringLiteral("E:\\New\\new.exe")));
+    QVERIFY(Platform::createShortcut(WindowsPath(link), WindowsPath(QStringLiteral("D:\\Old\\old.exe"))));
+    QVERIFY(Platform::createShortcut(WindowsPath(link), WindowsPath(QStringLiteral("E:\\New\\new.exe"))));
 
     const ShortcutInfo info = read(link);
     QCOMPARE(info.target, QStringLiteral("E:\\New\\new.exe"));
     QCOMPARE(info.workingFolder, QStringLiteral("E:\\New"));
-    QVERIFY(QFileInfo(Platform::hostPath(link)).size() < 4096);
+    QVERIFY(QFileInfo(WindowsPath(link).local()).size() < 4096);
 }
 
 void TestShortcut::failure_data()
@@ -118,12 +118,12 @@ void TestShortcut::failure()
 {
     QFETCH(QString, link);
 
-    QFile font(Platform::hostPath(QStringLiteral("C:\\Windows\\Fonts\\font.ttf")));
+    QFile font(WindowsPath(QStringLiteral("C:\\Windows\\Fonts\\font.ttf")).local());
     QVERIFY(font.open(QIODevice::WriteOnly));
     font.close();
 
-    QVERIFY(!Platform::createShortcut(link, QStringLiteral("D:\\Apps\\x.exe")));
-    QVERIFY(!QFile::exists(Platform::hostPath(link)));
+    QVERIFY(!Platform::createShortcut(WindowsPath(link), WindowsPath(QStringLiteral("D:\\Apps\\x.exe"))));
+    QVERIFY(!QFile::exists(WindowsPath(link).local()));
 }
 
 QTEST_GUILESS_MAIN(TestShortcut)

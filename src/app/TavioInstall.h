@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShadowDialog.h"
+#include "widgets/ShadowDialog.h"
 
 #include <QPoint>
 #include <QString>

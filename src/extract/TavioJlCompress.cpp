@@ -5,7 +5,6 @@
 #include "extract/MappedArchive.h"
 
 #include "log/Log.h"
-#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +55,7 @@ QStringList JlCompress::extractArchive(const QString &archivePath, const QString
     // On a device of our own, so that the archive can be mapped and its
     // entries read in place (MappedArchive, InPlaceEntry). Buffered: QuaZIP
     // reads headers a few bytes at a time.
-    QFile file(Platform::hostPath(archivePath));
+    QFile file(archivePath);
     file.open(QIODevice::ReadOnly);
     QuaZip archive(&file);
     archive.setFileNameCodec("UTF-8");
@@ -69,7 +68,7 @@ QStringList JlCompress::extractArchive(QuaZip &archive, const QString &targetFol
         return {};
 
     const MappedArchive mapped(archive);
-    const QDir target(Platform::hostPath(targetFolder));
+    const QDir target(targetFolder);
     QStringList written;
     bool complete = archive.goToFirstFile();
     for (bool more = complete; more; more = archive.goToNextFile()) {
@@ -124,18 +123,17 @@ bool JlCompress::extractEntry(QuaZip *archive, const QString &entryName, const Q
     if (!entry.open(QIODevice::ReadOnly, nullptr, nullptr, raw) || entry.getZipError() != UNZ_OK)
         return false;
 
-    const QString path = Platform::hostPath(destination);
-    const bool isFolder = path.endsWith(QLatin1Char('/'));
-    if (!QDir().mkpath(isFolder ? path : QFileInfo(path).absolutePath()))
+    const bool isFolder = destination.endsWith(QLatin1Char('/'));
+    if (!QDir().mkpath(isFolder ? destination : QFileInfo(destination).absolutePath()))
         return false;
 
-    if (isFolder && QFileInfo(path).isDir()) {
+    if (isFolder && QFileInfo(destination).isDir()) {
         if (permissions)
-            QFile::setPermissions(path, permissions);
+            QFile::setPermissions(destination, permissions);
         return true;
     }
 
-    QFile file(path);
+    QFile file(destination);
     // Adds owner-write to what the file has (on Windows: clears read-only),
     // so that a read-only file from an earlier installation can be replaced.
     if (file.exists())
@@ -190,7 +188,7 @@ bool JlCompress::copyStream(QIODevice &source, QIODevice &destination)
 bool JlCompress::removeFiles(const QStringList &paths)
 {
     for (const QString &path : paths) {
-        if (!QFile::remove(Platform::hostPath(path)))
+        if (!QFile::remove(path))
             return false;
     }
     return true;

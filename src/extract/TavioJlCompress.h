@@ -26,7 +26,8 @@ class MappedArchive;
 // entries recorded as symbolic links fail the extraction; no link is ever
 // created.
 //
-// Every path may be given in Windows form; it goes through the platform layer.
+// Every path is this machine's own (WindowsPath::local()): the archive file,
+// the target folder and the destinations written.
 class JlCompress
 {
 public:

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QMovie>
 #include <QThread>
 #include <QTimer>
@@ -21,12 +20,9 @@ constexpr int StepInterval = 40; // ms
 } // namespace
 
 Loading::Loading(QWidget *parent, Qt::WindowFlags flags)
-    : QDialog(parent)
+    : PageDialog(parent, flags)
     , ui(new Ui::Loading)
 {
-    // Before the form's style sheets: changing the flags of a styled page
-    // re-polishes every widget on it, images and fonts included.
-    setWindowFlags(flags);
     ui->setupUi(this);
 
     ui->pushButton->hide();
@@ -94,7 +90,7 @@ bool Loading::isRunning() const
 
 void Loading::startLoad(const QString &path)
 {
-    if (!QDir().mkpath(Platform::hostPath(path))) {
+    if (!QDir().mkpath(WindowsPath(path).local())) {
         WRITE_LOG("installDir.mkdir fail");
         showFailure();
         return;
@@ -107,7 +103,7 @@ void Loading::startLoad(const QString &path)
     task->installPath = path;
     ++unfinishedRuns;
     workThread->start();
-    DEBUG_LINE << "work thread started for" << path;
+    DEBUG_LINE << "work thread started for" << path; // read by the start-up benchmark
 
     curValue = 0;
     ui->widget_loading->show();
@@ -153,7 +149,7 @@ void Loading::flushLabelSlots(const QString &text)
 void Loading::installFinished(bool bRet)
 {
     workThread->quit();
-    DEBUG_LINE << (bRet ? "true" : "false");
+    DEBUG_LINE << (bRet ? "true" : "false"); // read by the start-up benchmark
     targetValue = LastStep;
 }
 
@@ -207,61 +203,44 @@ void Loading::on_pushButton_clicked()
 // installer closed whatever happened here.
 void Loading::createShortcuts()
 {
-    const QString startMenu = Product::StartMenuFolder;
-    const QString program = installPath + QLatin1Char('\\') + Product::Program;
-    const QString uninstaller = installPath + QLatin1Char('\\') + Product::Uninstaller;
+    const WindowsPath folder(installPath);
+    const WindowsPath program = Product::programIn(folder);
 
-    if (!QDir(Platform::hostPath(startMenu)).exists() && !QDir().mkdir(Platform::hostPath(startMenu)))
+    const QString startMenu = WindowsPath(Product::StartMenuFolder).local();
+    if (!QDir(startMenu).exists() && !QDir().mkdir(startMenu))
         WRITE_LOG("create StartMenuFileDir error!");
 
     // The Start-menu shortcuts may have been moved or renamed by the user
     // since an earlier installation; those are kept as they are.
-    const QString programLink = startMenu + QLatin1Char('\\') + Product::ShortcutName;
-    if (!QFile::exists(Platform::hostPath(programLink)) && !Platform::createShortcut(programLink, program)) {
+    const WindowsPath programLink = Product::startMenuShortcut();
+    if (!QFile::exists(programLink.local()) && !Platform::createShortcut(programLink, program)) {
         WRITE_LOG("%s", installPath.toUtf8().constData());
         WRITE_LOG("create StartMenuFile error!");
     }
-    const QString uninstallerLink = startMenu + QLatin1Char('\\') + Product::UninstallShortcutName;
-    if (!QFile::exists(Platform::hostPath(uninstallerLink)) && !Platform::createShortcut(uninstallerLink, uninstaller))
+    const WindowsPath uninstallerLink = Product::startMenuUninstallShortcut();
+    if (!QFile::exists(uninstallerLink.local())
+        && !Platform::createShortcut(uninstallerLink, Product::uninstallerIn(folder)))
         WRITE_LOG("create StartMenuFile error!");
 
-    const QString desktopLink = systemEnvironmentValue(QStringLiteral("HOMEDRIVE"))
-                                + systemEnvironmentValue(QStringLiteral("HOMEPATH")) + QStringLiteral("\\Desktop\\")
-                                + Product::ShortcutName;
-    if (!Platform::createShortcut(desktopLink, program))
+    if (!Platform::createShortcut(Product::desktopShortcut(), program))
         WRITE_LOG("Create desktop shortcut error!");
 }
 
 void Loading::startProduct()
 {
-    const QString program = installPath + QLatin1Char('\\') + Product::Program;
+    const WindowsPath folder(installPath);
+    const WindowsPath program = Product::programIn(folder);
 
     // Never deleted: destroying a QProcess kills its program, and the product
     // has to outlive the installer, which ends right after this.
     auto *process = new QProcess;
     connect(process, &QProcess::errorOccurred, this, &Loading::processError);
-    process->setWorkingDirectory(Platform::hostPath(installPath + QStringLiteral("\\bin\\32bit\\")));
-    // No pipes to the installer: the product would lose them, and on some
-    // systems be killed for writing to them, as soon as the installer ends.
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    DEBUG_LINE << program;
-    process->start(Platform::hostPath(program), QStringList(), QIODevice::ReadWrite);
+    Platform::setUpProgram(*process, program, {}, Product::programFolderIn(folder));
+    DEBUG_LINE << program; // shown by scripts/walkthrough
+    process->start(QIODevice::ReadWrite);
 }
 
 void Loading::processError(QProcess::ProcessError error)
 {
-    DEBUG_LINE << "product process error" << int(error);
-}
-
-void Loading::keyPressEvent(QKeyEvent *event)
-{
-    // Escape would reject this dialog, which only hides the page and leaves
-    // the main window empty; the main window decides what Escape does.
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    DEBUG_LINE << "product process error" << int(error); // shown by scripts/walkthrough
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/PageDialog.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -20,13 +21,11 @@ class Loading;
 // walks the bar towards the latest target one step per tick, so the bar keeps
 // moving while one long step runs. The page itself releases the last 50 steps
 // when the worker reports success.
-class Loading : public QDialog
+class Loading : public PageDialog
 {
     Q_OBJECT
 
 public:
-    // A page built straight into a page stack takes Qt::Widget; otherwise it
-    // is a frameless window of its own until a page stack adopts it.
     explicit Loading(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint);
     ~Loading() override;
 
@@ -58,9 +57,6 @@ public slots:
     void on_pushButton_try_clicked();
     void on_pushButton_close_clicked();
     void tavioisRunningSlots();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showFailure();

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "removal/DeleteDirectoryThread.h"
+#include "removal/SafeRemove.h"
 #include "removal/UnInstall.h"
 
 #include <QCoreApplication>
@@ -20,27 +21,10 @@ namespace {
 // A complete payload has 326 entries; fewer means files were in use.
 constexpr int MinimumEntries = 300;
 
-const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");
 const QString DataFolder = QStringLiteral("\\Corvane"); // below APPDATA
-const QString FontsFolder = QStringLiteral("C:\\Windows\\Fonts");
+const WindowsPath FontsFolder(QStringLiteral("C:\\Windows\\Fonts"));
 const QString FontsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
 const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\") + Product::Name;
-
-QString withBackslashes(QString path)
-{
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return path;
-}
-
-// Windows refuses to delete a read-only file, so its attribute goes first.
-void removeFile(const QString &windowsPath)
-{
-    const QString path = Platform::hostPath(windowsPath);
-    if (!QFile::exists(path))
-        return;
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-    QFile::remove(path);
-}
 
 // QProcess kills its program when it is destroyed, but an installer that is
 // still busy must be left to finish as if it had been started on its own. The
@@ -78,6 +62,8 @@ void OffLineTask::doWork()
     emit flushLabel(QStringLiteral("正在安装..."));
     emit flushProcess(400);
     const int written = installTavio();
+    // The start-up benchmark times the installation's steps by this line and
+    // the other marked ones: their function names and first words.
     DEBUG_LINE << "file total file num: ============= " << written;
     if (written < MinimumEntries) {
         emit tavioisRunning();
@@ -89,34 +75,47 @@ void OffLineTask::doWork()
     installVc_r();
     installFonts();
     emit setTimerSpeedSignal(1);
-    DEBUG_LINE << "true";
+    DEBUG_LINE << "true"; // read by the start-up benchmark
+
     addRedegit(installPath);
     emit installReslut(true);
+}
+
+void OffLineTask::setArchive(const QString &localPath)
+{
+    m_archivePath = localPath;
+}
+
+void OffLineTask::setRuntimeInstallerWaits(int startWait, int finishWait)
+{
+    m_installerStartWait = startWait;
+    m_installerFinishWait = finishWait;
 }
 
 int OffLineTask::installTavio()
 {
     emit flushLabel(QStringLiteral("正在安装Corvane..."));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
-    return Tavio::JlCompress::extractArchive(m_archivePath, installPath).size();
+    return Tavio::JlCompress::extractArchive(m_archivePath, WindowsPath(installPath).local()).size();
 }
 
 void OffLineTask::installVc_r()
 {
-    const QString installer = withBackslashes(installPath + QLatin1Char('\\') + RuntimeInstaller);
+    const WindowsPath installer(Product::runtimeInstallerIn(WindowsPath(installPath)).native());
     DEBUG_LINE << installer;
 
-    const QString dataFolder = systemEnvironmentValue(QStringLiteral("APPDATA")) + DataFolder;
-    const QString hostDataFolder = Platform::hostPath(dataFolder);
-    if (!QDir(hostDataFolder).exists() && !QDir().mkdir(hostDataFolder)) {
+    const WindowsPath dataFolder(systemEnvironmentValue(QStringLiteral("APPDATA")) + DataFolder);
+    const QString localDataFolder = dataFolder.local();
+    if (!QDir(localDataFolder).exists() && !QDir().mkdir(localDataFolder)) {
         WRITE_LOG("TAVIO_DATA_PATH.mkdir fail");
         return;
     }
 
-    const QString copy = dataFolder + QLatin1Char('\\') + RuntimeInstaller;
-    if (QFile::exists(Platform::hostPath(installer))) {
-        removeFile(copy);
-        QFile::copy(Platform::hostPath(installer), Platform::hostPath(copy));
+    const QString copy = (dataFolder / Product::RuntimeInstaller).local();
+    if (QFile::exists(installer.local())) {
+        if (QFile::exists(copy))
+            SafeRemove::removeFile(copy);
+        QFile::copy(installer.local(), copy);
     }
 
     emit flushLabel(QStringLiteral("正在安装Corvane所需的VC库..."));
@@ -128,18 +127,14 @@ void OffLineTask::installVc_r()
 // user could swap before it starts with administrator rights. It is started
 // as a program with its arguments, never through a command interpreter, so
 // that spaces, "&", "%" and non-ASCII characters in the path stay part of it.
-void OffLineTask::runRuntimeInstaller(const QString &installer)
+void OffLineTask::runRuntimeInstaller(const WindowsPath &installer)
 {
     const QStringList arguments = { QStringLiteral("/q"), QStringLiteral("/norestart") };
+    // scripts/walkthrough shows this line (the function's name and values).
     DEBUG_LINE << installer << arguments;
 
     auto *process = new QProcess;
-    process->setProgram(Platform::hostPath(installer));
-    process->setArguments(arguments);
-    // Nobody reads its output: a full pipe would stall it.
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    Platform::setUpProgram(*process, installer, arguments);
     process->start();
     if (process->waitForStarted(m_installerStartWait))
         process->waitForFinished(m_installerFinishWait);
@@ -154,8 +149,8 @@ void OffLineTask::runRuntimeInstaller(const QString &installer)
 
 void OffLineTask::installFonts()
 {
-    const QString sourceFolder = installPath + QStringLiteral("\\fonts");
-    const QDir source(Platform::hostPath(sourceFolder));
+    const WindowsPath sourceFolder = WindowsPath(installPath) / QStringLiteral("fonts");
+    const QDir source(sourceFolder.local());
     if (source.exists()) {
         // QDir sorts by name, ignoring case, unless told otherwise.
         const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -163,11 +158,14 @@ void OffLineTask::installFonts()
             if (!entry.isFile() || entry.isSymLink())
                 continue;
             const QString name = entry.fileName();
-            const QString sourceFile = sourceFolder + QLatin1Char('/') + name;
-            DEBUG_LINE << sourceFile;
-            const QString destination = FontsFolder + QLatin1Char('\\') + name;
-            removeFile(destination);
-            QFile::copy(Platform::hostPath(sourceFile), Platform::hostPath(destination));
+            // The start-up benchmark takes the first of these lines for the
+            // start of the font step.
+            DEBUG_LINE << sourceFolder.text() + QLatin1Char('/') + name;
+            const WindowsPath destination = FontsFolder / name;
+            const QString localDestination = destination.local();
+            if (QFile::exists(localDestination))
+                SafeRemove::removeFile(localDestination);
+            QFile::copy(entry.filePath(), localDestination);
             registerFont(name);
         }
     }
@@ -179,13 +177,13 @@ void OffLineTask::installFonts()
 // in the folder is recorded, which is the old one when the system held it.
 void OffLineTask::registerFont(const QString &fileName)
 {
-    const QString path = FontsFolder + QLatin1Char('\\') + fileName;
-    const QString fullName = FontFile::fullName(Platform::hostPath(path));
-    DEBUG_LINE << path << fullName;
+    const WindowsPath font = FontsFolder / fileName;
+    const QString fullName = FontFile::fullName(font.local());
+    DEBUG_LINE << font << fullName;
     if (fullName.isEmpty())
         return;
     RegistryKey(FontsKey).setValue(fullName + QStringLiteral(" (TrueType)"), fileName);
-    Platform::announceFont(path);
+    Platform::announceFont(font);
 }
 
 void runUnInstall(std::function<void(bool)> callback)
@@ -197,10 +195,10 @@ void runUnInstall(std::function<void(bool)> callback)
 void addRedegit(QString path)
 {
     DEBUG_LINE << path;
-    path = withBackslashes(path);
-    DEBUG_LINE << path;
-    const QString program = path + QLatin1Char('\\') + Product::Program;
-    const QString uninstaller = path + QLatin1Char('\\') + Product::Uninstaller;
+    const WindowsPath folder(WindowsPath(path).native());
+    DEBUG_LINE << folder;
+    const QString program = Product::programIn(folder).text();
+    const QString uninstaller = Product::uninstallerIn(folder).text();
 
     RegistryKey uninstall(Product::UninstallKey);
     uninstall.setValue(QStringLiteral("DisplayIcon"), program);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class QProcess;
+class WindowsPath;
 
 // One installation run. The progress page moves the task onto its worker
 // thread and starts the thread; doWork then removes an earlier installation
@@ -33,17 +33,21 @@ signals:
 public slots:
     void doWork();
 
-private:
+public:
+    // The payload to install, a local path; the embedded one unless set.
+    void setArchive(const QString &localPath);
+    // How long a run waits for the runtime installer to start and to finish
+    // (30 s each unless set); one still busy after that is left running.
+    void setRuntimeInstallerWaits(int startWait, int finishWait);
+
     int installTavio();
     void installVc_r();
     void installFonts();
 
-    void runRuntimeInstaller(const QString &installer);
-    static void registerFont(const QString &fontPath);
+private:
+    void runRuntimeInstaller(const WindowsPath &installer);
+    static void registerFont(const QString &fileName);
 
-    // The tests swap in archives of their own and shorten the waits for the
-    // runtime installer; the installer itself never changes them.
-    friend class TestOffLineTask;
     QString m_archivePath = QStringLiteral(":/ReleaseBin/Tavio.zip");
     int m_installerStartWait = 30000;  // ms
     int m_installerFinishWait = 30000; // ms

@@ -1,7 +1,6 @@
 #include "log/Log.h"
 
 #include "globalinclude.h"
-#include "platform/Platform.h"
 
 #include <QFile>
 #include <QMutex>
@@ -15,9 +14,9 @@ namespace {
 constexpr int MessageBufferSize = 1024;
 constexpr int LineBufferSize = 1088;
 
-QString logFilePath()
+WindowsPath logFilePath()
 {
-    return systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log");
+    return WindowsPath(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log"));
 }
 
 } // namespace
@@ -50,7 +49,7 @@ void writeLog(const char *file, const char *function, int line, const char *form
     static QMutex mutex;
     {
         QMutexLocker locker(&mutex);
-        QFile log(Platform::hostPath(logFilePath()));
+        QFile log(logFilePath().local());
         if (log.open(QIODevice::Append | QIODevice::Text))
             log.write(bytes);
     }

@@ -1,6 +1,6 @@
 #include "notices/MsgTipError.h"
 
-#include "notices/NoticeWindow.h"
+#include "widgets/NoticeWindow.h"
 #include "ui_MsgTipError.h"
 
 MsgTipError::MsgTipError(QWidget *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShadowDialog.h"
+#include "widgets/ShadowDialog.h"
 
 namespace Ui {
 class MsgTipInstalled;

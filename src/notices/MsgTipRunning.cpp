@@ -1,6 +1,6 @@
 #include "notices/MsgTipRunning.h"
 
-#include "notices/NoticeWindow.h"
+#include "widgets/NoticeWindow.h"
 #include "ui_MsgTipRunning.h"
 
 MsgTipRunning::MsgTipRunning(QWidget *parent)

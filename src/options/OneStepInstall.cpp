@@ -4,12 +4,12 @@
 #include "log/Log.h"
 #include "notices/MsgTipInstalled.h"
 #include "platform/Platform.h"
+#include "platform/WindowsPath.h"
 #include "removal/DeleteDirectory.h"
 #include "ui_OneStepInstall.h"
 
 #include <QFile>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSharedMemory>
 #include <QTextFrame>
@@ -36,11 +36,6 @@ QString defaultFolder()
     return commonFiles.left(commonFiles.lastIndexOf(QLatin1Char('\\')) + 1) + Product::Name;
 }
 
-QString withBackslashes(QString path)
-{
-    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-}
-
 QString withSlashes(QString path)
 {
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -49,12 +44,9 @@ QString withSlashes(QString path)
 } // namespace
 
 OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
-    : QDialog(parent)
+    : PageDialog(parent, flags)
     , ui(new Ui::OneStepInstall)
 {
-    // Before the form's style sheets: changing the flags of a styled page
-    // re-polishes every widget on it, images and fonts included.
-    setWindowFlags(flags);
     ui->setupUi(this);
 
     defaultInstallPath = defaultFolder();
@@ -106,20 +98,9 @@ QString OneStepInstall::getOldInstallPath() const
 QString OneStepInstall::chooseFolder()
 {
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, tr("OpenDirectory"), Platform::hostPath(defaultInstallPath),
+        QFileDialog::getExistingDirectory(this, tr("OpenDirectory"), WindowsPath(defaultInstallPath).local(),
                                           QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    return Platform::windowsPath(chosen);
-}
-
-void OneStepInstall::keyPressEvent(QKeyEvent *event)
-{
-    // Escape would reject this dialog, which only hides the page and leaves
-    // the main window empty; the main window decides what Escape does.
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return WindowsPath::fromLocal(chosen).text();
 }
 
 void OneStepInstall::on_pushButton_clicked()
@@ -133,9 +114,9 @@ void OneStepInstall::on_pushButton_clicked()
         return;
     }
 
-    const QString oldInstallPath = withBackslashes(getOldInstallPath());
+    const QString oldInstallPath = WindowsPath(getOldInstallPath()).native();
     const QString installPath = ui->lineEdit_path->text();
-    const QString comparablePath = withBackslashes(installPath);
+    const QString comparablePath = WindowsPath(installPath).native();
 
     // Windows drops a trailing space from a folder name, so the files would
     // land somewhere other than the registered path.
@@ -144,10 +125,10 @@ void OneStepInstall::on_pushButton_clicked()
         return;
     }
 
-    const QString oldProgram = oldInstallPath + QLatin1Char('\\') + Product::Program;
+    const WindowsPath oldProgram = Product::programIn(WindowsPath(oldInstallPath));
     const bool installedElsewhere = !oldInstallPath.isEmpty()
                                     && oldInstallPath.toLower() != comparablePath.toLower()
-                                    && QFile::exists(Platform::hostPath(oldProgram));
+                                    && QFile::exists(oldProgram.local());
     if (installedElsewhere) {
         if (msgTipInstalled->exec() == 1)
             emit startInstall(installPath, 1);
@@ -210,10 +191,10 @@ void OneStepInstall::delWebCookie()
     DEBUG_LINE << "del cookie -->" << localData;
     DEBUG_LINE << "del cookie -->" << browserConfig;
 
-    DEBUG_LINE << DeleteDirectory(localData, true);
-    DEBUG_LINE << DeleteDirectory(browserConfig, true);
+    DEBUG_LINE << DeleteDirectory(WindowsPath(localData), true);
+    DEBUG_LINE << DeleteDirectory(WindowsPath(browserConfig), true);
 
-    const QString guidance = appData + QStringLiteral("\\Corvane\\GuidanceLite");
+    const WindowsPath guidance(appData + QStringLiteral("\\Corvane\\GuidanceLite"));
     DEBUG_LINE << guidance;
-    QFile::remove(Platform::hostPath(guidance));
+    QFile::remove(guidance.local());
 }

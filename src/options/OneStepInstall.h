@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/PageDialog.h"
+
 #include <QString>
 
 class MsgTipInstalled;
@@ -18,13 +19,11 @@ class OneStepInstall;
 // corvaneInstallError (or nothing when the user keeps the earlier
 // installation). Building the page also clears some per-user web data of the
 // product, every time the installer starts.
-class OneStepInstall : public QDialog
+class OneStepInstall : public PageDialog
 {
     Q_OBJECT
 
 public:
-    // A page built straight into a page stack takes Qt::Widget; otherwise it
-    // is a frameless window of its own until a page stack adopts it.
     explicit OneStepInstall(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint);
     ~OneStepInstall() override;
 
@@ -43,8 +42,6 @@ signals:
 protected:
     // Asks the user for a folder, in "/" form; empty when the user cancels.
     virtual QString chooseFolder();
-
-    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();

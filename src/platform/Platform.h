@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/WindowsPath.h"
+
 #include <QString>
+#include <QStringList>
+
+class QProcess;
 
 // The only place that knows which operating system the installer runs on.
 //
@@ -9,27 +14,14 @@
 // system root: drive C: is <root>/c, the registry is <root>/registry.ini (see
 // RegistryKey), and the Windows environment variables point into the root.
 //
-// Programs are started with QProcess from a program and an argument list,
-// never through a shell. Their paths and working folders go through
-// hostPath(); a bare name such as "regsvr32" stays bare and is found on PATH.
+// Paths travel as WindowsPath (WindowsPath.h) and reach the disk through its
+// local(). Programs are started with QProcess from a program and an argument
+// list, never through a shell (setUpProgram).
 namespace Platform {
 
-// Maps a Windows-form path ("C:\Program Files (x86)\CorvaneLite/bin") to the
-// path this machine's file system understands. Identity on Windows.
-// Elsewhere backslashes become "/", a drive "X:" (either case, followed by a
-// separator or by nothing) becomes <root>/x, and "." and ".." inside a drive
-// path are resolved without climbing above the drive, as Windows does. A
-// path starting with a separator stays absolute on the host and a relative
-// path stays relative. Every file operation on a path that came from the
-// user, the registry, the environment or a constant goes through here.
-QString hostPath(const QString &path);
-
-// The reverse of hostPath() for what this machine hands back, such as the
-// folder a file dialog returns: <root>/x/... becomes X:/... ("/" separators,
-// as Qt's dialogs give them on Windows), <root>/x alone the drive's top
-// folder X:/. Anything outside the drives is returned unchanged. Identity on
-// Windows.
-QString windowsPath(const QString &path);
+// True on the emulated computer, false on Windows: the one question of which
+// computer this is, for the few tests that cannot ask otherwise.
+bool isEmulated();
 
 // The folder that stands in for the whole Windows computer; empty on Windows.
 // It is TAVIO_SYSTEM_ROOT when set, else $XDG_DATA_HOME/TavioInstall/system,
@@ -42,10 +34,17 @@ QString systemRoot();
 void prepareEnvironment();
 
 // Writes a shell link (.lnk) at linkPath pointing at targetPath, with the
-// target's folder as working folder. Both paths in Windows form, either
-// separator. An existing file is overwritten. False when the link cannot be
-// written (folder missing or not writable).
-bool createShortcut(const QString &linkPath, const QString &targetPath);
+// target's folder as working folder. An existing file is overwritten. False
+// when the link cannot be written (folder missing or not writable).
+bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath);
+
+// Sets process up to run program (a path, or a bare name such as "regsvr32"
+// that the system looks up) with arguments, in workingFolder unless it is
+// empty, and with no pipes to the installer: nobody reads the program's
+// output, a full pipe would stall it, and a program that outlives the
+// installer would lose them.
+void setUpProgram(QProcess &process, const WindowsPath &program, const QStringList &arguments,
+                  const WindowsPath &workingFolder = WindowsPath());
 
 // Releases a leftover of the running-product probe that no live process holds
 // any more, so that it is not taken for a running product; a segment that a
@@ -54,8 +53,7 @@ void releaseStaleSharedMemory(const QString &key);
 
 // Makes a font just copied into the system fonts folder and recorded in the
 // registry usable in the running session too; Windows itself loads recorded
-// fonts only at the next sign-in. fontPath in Windows form. Nothing happens
-// on an emulated computer.
-void announceFont(const QString &fontPath);
+// fonts only at the next sign-in. Nothing happens on an emulated computer.
+void announceFont(const WindowsPath &fontPath);
 
 } // namespace Platform

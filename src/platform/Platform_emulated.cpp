@@ -79,6 +79,11 @@ QString windowsFolderOf(const QString &filePath)
 
 namespace Platform {
 
+bool isEmulated()
+{
+    return true;
+}
+
 QString systemRoot()
 {
     QString root = qEnvironmentVariable("TAVIO_SYSTEM_ROOT");
@@ -96,28 +101,6 @@ QString systemRoot()
         preparedRoot = root;
     }
     return root;
-}
-
-QString hostPath(const QString &path)
-{
-    const QString p = normalized(path);
-    const QRegularExpressionMatch drive = DrivePrefix.match(p);
-    if (!drive.hasMatch())
-        return p;
-    return systemRoot() + QLatin1Char('/') + drive.captured(1).toLower() + p.mid(2);
-}
-
-QString windowsPath(const QString &path)
-{
-    static const QRegularExpression drive(QStringLiteral("^/([a-z])(?=/|$)"));
-    const QString root = systemRoot();
-    if (!path.startsWith(root))
-        return path;
-    const QRegularExpressionMatch match = drive.match(path.mid(root.size()));
-    if (!match.hasMatch())
-        return path;
-    const QString rest = path.mid(root.size() + match.capturedLength());
-    return match.captured(1).toUpper() + QLatin1Char(':') + (rest.isEmpty() ? QStringLiteral("/") : rest);
 }
 
 void prepareEnvironment()
@@ -139,13 +122,13 @@ void prepareEnvironment()
     systemRoot();
 }
 
-bool createShortcut(const QString &linkPath, const QString &targetPath)
+bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
 {
     // Stored the way Windows stores it: backslashes, no "." or "..".
-    const QString target = normalized(targetPath).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString target = normalized(targetPath.text()).replace(QLatin1Char('/'), QLatin1Char('\\'));
 
     // Saved whole or not at all: a half-written link is worse than none.
-    QSaveFile link(hostPath(linkPath));
+    QSaveFile link(linkPath.local());
     if (!link.open(QIODevice::WriteOnly))
         return false;
     link.write(ShellLink::compose(target, windowsFolderOf(target)));
@@ -163,9 +146,31 @@ void releaseStaleSharedMemory(const QString &key)
         probe.detach();
 }
 
-void announceFont(const QString &fontPath)
+void announceFont(const WindowsPath &fontPath)
 {
     Q_UNUSED(fontPath); // no session loads fonts here
 }
 
 } // namespace Platform
+
+WindowsPath WindowsPath::fromLocal(const QString &localPath)
+{
+    static const QRegularExpression drive(QStringLiteral("^/([a-z])(?=/|$)"));
+    const QString root = Platform::systemRoot();
+    if (!localPath.startsWith(root))
+        return WindowsPath(localPath);
+    const QRegularExpressionMatch match = drive.match(localPath.mid(root.size()));
+    if (!match.hasMatch())
+        return WindowsPath(localPath);
+    const QString rest = localPath.mid(root.size() + match.capturedLength());
+    return WindowsPath(match.captured(1).toUpper() + QLatin1Char(':') + (rest.isEmpty() ? QStringLiteral("/") : rest));
+}
+
+QString WindowsPath::local() const
+{
+    const QString path = normalized(m_text);
+    const QRegularExpressionMatch drive = DrivePrefix.match(path);
+    if (!drive.hasMatch())
+        return path;
+    return Platform::systemRoot() + QLatin1Char('/') + drive.captured(1).toLower() + path.mid(2);
+}

@@ -5,16 +5,21 @@
 
 #include <windows.h>
 
-namespace Platform {
-
-QString hostPath(const QString &path)
+WindowsPath WindowsPath::fromLocal(const QString &localPath)
 {
-    return path;
+    return WindowsPath(localPath);
 }
 
-QString windowsPath(const QString &path)
+QString WindowsPath::local() const
 {
-    return path;
+    return m_text;
+}
+
+namespace Platform {
+
+bool isEmulated()
+{
+    return false;
 }
 
 QString systemRoot()
@@ -26,14 +31,15 @@ void prepareEnvironment()
 {
 }
 
-bool createShortcut(const QString &linkPath, const QString &targetPath)
+bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
 {
     // QFile::link writes a shell link through the shell's IShellLink, with
     // the target's folder as working folder, but refuses to replace an
     // existing file.
-    if (QFile::exists(linkPath) && !QFile::remove(linkPath))
+    const QString link = linkPath.local();
+    if (QFile::exists(link) && !QFile::remove(link))
         return false;
-    return QFile::link(targetPath, linkPath);
+    return QFile::link(targetPath.local(), link);
 }
 
 void releaseStaleSharedMemory(const QString &key)
@@ -41,9 +47,9 @@ void releaseStaleSharedMemory(const QString &key)
     Q_UNUSED(key); // Windows frees a section when its last holder ends, however it ends
 }
 
-void announceFont(const QString &fontPath)
+void announceFont(const WindowsPath &fontPath)
 {
-    const std::wstring path = QDir::toNativeSeparators(fontPath).toStdWString();
+    const std::wstring path = fontPath.native().toStdWString();
     // Running programs reread the font list on WM_FONTCHANGE; one that hangs
     // must not hold up the installation.
     if (AddFontResourceW(path.c_str()) > 0)

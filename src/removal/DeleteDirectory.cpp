@@ -1,17 +1,15 @@
 #include "removal/DeleteDirectory.h"
 
 #include "log/Log.h"
-#include "platform/Platform.h"
+#include "platform/WindowsPath.h"
 #include "removal/SafeRemove.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// The recursion works on this machine's paths: the path from the caller is
-// mapped once, and names found on disk are never mapped again.
+// The recursion works on this machine's paths: the caller's folder is mapped
+// once, and names found on disk are never mapped again.
 bool DeleteDirectory(const QFileInfo &folderInfo, bool logEachFile)
 {
     if (SafeRemove::isLink(folderInfo))
@@ -28,14 +26,7 @@ bool DeleteDirectory(const QFileInfo &folderInfo, bool logEachFile)
             DeleteDirectory(entry, logEachFile);
             continue;
         }
-        bool removed;
-        if (SafeRemove::isLink(entry)) {
-            removed = SafeRemove::removeLink(entry.absoluteFilePath());
-        } else {
-            // Owner-write clears the read-only attribute on Windows.
-            QFile::setPermissions(entry.absoluteFilePath(), QFileDevice::WriteOwner);
-            removed = dir.remove(entry.fileName());
-        }
+        const bool removed = SafeRemove::removeFile(entry.absoluteFilePath());
         if (logEachFile)
             WRITE_LOG("%s , ret = %d", entry.fileName().toUtf8().constData(), removed ? 1 : 0);
     }
@@ -56,12 +47,10 @@ bool DeleteDirectory(const QFileInfo &folderInfo, bool logEachFile)
     return removed;
 }
 
-} // namespace
-
-bool DeleteDirectory(const QString &path, bool logEachFile)
+bool DeleteDirectory(const WindowsPath &folder, bool logEachFile)
 {
-    if (path.isEmpty() || SafeRemove::isRoot(path))
+    if (folder.isEmpty() || SafeRemove::isRoot(folder))
         return false;
     // Without the separator a trailing one leaves, a link is seen as a link.
-    return DeleteDirectory(QFileInfo(QDir::cleanPath(Platform::hostPath(path))), logEachFile);
+    return DeleteDirectory(QFileInfo(QDir::cleanPath(folder.local())), logEachFile);
 }

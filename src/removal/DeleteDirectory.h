@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QString>
+class QFileInfo;
+class QString;
+class WindowsPath;
 
 // Removes a folder with everything in it that can be removed. True when the
 // folder is gone or was never there; false for an empty path, for a drive or
@@ -10,4 +12,11 @@
 // Links and junctions are removed as themselves and never entered: a folder
 // that is itself a link loses only the link. The folder's parent always stays,
 // even when the folder was its only entry.
-bool DeleteDirectory(const QString &path, bool logEachFile = false);
+bool DeleteDirectory(const WindowsPath &folder, bool logEachFile = false);
+
+// The same for a folder already on this machine's terms, such as one found on
+// disk below a folder judged safe to clean.
+bool DeleteDirectory(const QFileInfo &folder, bool logEachFile = false);
+
+// A bare string would pass for either; say which kind of path it is.
+bool DeleteDirectory(const QString &, bool = false) = delete;

@@ -15,15 +15,15 @@
 
 namespace {
 
-const QString VirtualCameraLibrary = QStringLiteral("\\bin\\32bit\\CVNCam.dll");
-const QString PluginList = QStringLiteral("\\plugin.ini");
+const QString VirtualCameraLibrary = QStringLiteral("bin\\32bit\\CVNCam.dll");
+const QString PluginList = QStringLiteral("plugin.ini");
 const QStringList PluginFiles = { QStringLiteral("/ad_init.png"), QStringLiteral("/DSPAdvertPlugin.dll") };
-const QString RuntimeInstaller = QStringLiteral("/vc_redist.x86.exe");
 
-QString hostFolder(const QString &folder)
+// The folder as this machine's file calls take it; without the separator a
+// trailing one leaves, a link is seen as a link.
+QString localFolder(const WindowsPath &folder)
 {
-    // Without the separator a trailing one leaves, a link is seen as a link.
-    return QDir::cleanPath(Platform::hostPath(folder));
+    return QDir::cleanPath(folder.local());
 }
 
 } // namespace
@@ -57,8 +57,13 @@ void DeleteDirectoryThread::doTheDeleteAction()
 // (its target may be anything, system folders included).
 bool DeleteDirectoryThread::mayEnterInstallFolder() const
 {
-    return !m_currentAppPath.isEmpty() && !SafeRemove::isRoot(m_currentAppPath)
-           && !SafeRemove::isLink(QFileInfo(hostFolder(m_currentAppPath)));
+    return !m_currentAppPath.isEmpty() && !SafeRemove::isRoot(installFolder())
+           && !SafeRemove::isLink(QFileInfo(localFolder(installFolder())));
+}
+
+WindowsPath DeleteDirectoryThread::installFolder() const
+{
+    return WindowsPath(m_currentAppPath);
 }
 
 void DeleteDirectoryThread::uninstallDirectShowVCam()
@@ -72,14 +77,13 @@ void DeleteDirectoryThread::uninstallDirectShowVCam()
         return;
     }
 
-    QString library = m_currentAppPath + VirtualCameraLibrary;
-    library.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString library = (installFolder() / VirtualCameraLibrary).native();
     DEBUG_LINE << library;
 
     // regsvr32 is a Windows program: it gets the library in Windows form.
     QProcess regsvr32;
-    regsvr32.setProgram(QStringLiteral("regsvr32"));
-    regsvr32.setArguments({ library, QStringLiteral("/u"), QStringLiteral("/s") });
+    Platform::setUpProgram(regsvr32, WindowsPath(QStringLiteral("regsvr32")),
+                           { library, QStringLiteral("/u"), QStringLiteral("/s") });
     DEBUG_LINE << QStringLiteral("regsvr32 \"%1\" /u /s").arg(library);
     if (regsvr32.startDetached())
         DEBUG_LINE << "regsvr32 #1 succeeded: ";
@@ -93,12 +97,12 @@ void DeleteDirectoryThread::deletePluginDlls()
     // drive root, which may be anybody's.
     const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
     if (!appData.isEmpty())
-        DeleteDirectory(appData + QLatin1Char('\\') + Product::Name);
+        DeleteDirectory(WindowsPath(appData) / Product::Name);
 
     // Without a recorded folder the list would be read from a drive root.
     if (!mayEnterInstallFolder())
         return;
-    QFile list(Platform::hostPath(m_currentAppPath + PluginList));
+    QFile list((installFolder() / PluginList).local());
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
 
@@ -108,7 +112,7 @@ void DeleteDirectoryThread::deletePluginDlls()
         if (folder.isEmpty())
             continue; // names no folder; the files would be looked for at a root
         for (const QString &name : PluginFiles) {
-            const QString file = Platform::hostPath(folder + name);
+            const QString file = WindowsPath(folder + name).local();
             if (QFileInfo::exists(file))
                 DEBUG_LINE << SafeRemove::removeFile(file);
         }
@@ -119,35 +123,34 @@ bool DeleteDirectoryThread::deleteFilesAndFolders()
 {
     if (m_currentAppPath.isEmpty())
         return false;
-    if (SafeRemove::isRoot(m_currentAppPath)) {
+    if (SafeRemove::isRoot(installFolder())) {
         DEBUG_LINE << "refusing a drive or file-system root:" << m_currentAppPath;
         return false;
     }
     WRITE_LOG("folderDir = %s", m_currentAppPath.toUtf8().constData());
-    deleteInstalledItems(m_currentAppPath);
+    deleteInstalledItems(installFolder());
     return true;
 }
 
-void DeleteDirectoryThread::deleteInstalledItems(const QString &folder)
+void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
 {
     // A folder that is a link loses only the link, never its target's contents.
-    const QFileInfo folderInfo(hostFolder(folder));
+    const QFileInfo folderInfo(localFolder(folder));
     const bool folderIsLink = SafeRemove::isLink(folderInfo);
 
     if (!folderIsLink) {
+        const QDir inside(folderInfo.filePath());
         for (const QString &name : qAsConst(m_folderList))
-            DeleteDirectory(folder + QLatin1Char('/') + name);
+            DeleteDirectory(QFileInfo(inside.filePath(name)));
         for (const QString &name : qAsConst(m_fileList))
-            deleteFile(folder + QLatin1Char('/') + name);
-        deleteFile(m_currentAppPath + RuntimeInstaller);
+            SafeRemove::removeFile(inside.filePath(name));
+        SafeRemove::removeFile(inside.filePath(Product::RuntimeInstaller));
     }
 
-    const QString desktop = systemEnvironmentValue(QStringLiteral("HOMEDRIVE"))
-                            + systemEnvironmentValue(QStringLiteral("HOMEPATH")) + QStringLiteral("\\Desktop");
-    deleteFile(desktop + QLatin1Char('\\') + Product::ShortcutName);
-    deleteFile(Product::StartMenuFolder + QLatin1Char('\\') + Product::ShortcutName);
-    deleteFile(Product::StartMenuFolder + QLatin1Char('\\') + Product::UninstallShortcutName);
-    DeleteDirectory(Product::StartMenuFolder);
+    for (const WindowsPath &shortcut :
+         { Product::desktopShortcut(), Product::startMenuShortcut(), Product::startMenuUninstallShortcut() })
+        SafeRemove::removeFile(shortcut.local());
+    DeleteDirectory(WindowsPath(Product::StartMenuFolder));
 
     // No marker here: the emptied installation folder goes together with the
     // parents it leaves empty; anything left inside keeps it, silently.
@@ -155,11 +158,6 @@ void DeleteDirectoryThread::deleteInstalledItems(const QString &folder)
         SafeRemove::removeLink(folderInfo.filePath());
     else
         QDir().rmpath(folderInfo.filePath());
-}
-
-void DeleteDirectoryThread::deleteFile(const QString &path)
-{
-    SafeRemove::removeFile(Platform::hostPath(path));
 }
 
 void DeleteDirectoryThread::deleteUninstallEntry()

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+class WindowsPath;
+
 // Removes the installation that the uninstall entry records: unregisters its
 // virtual camera, deletes the per-user data folder, the plug-in files it
 // listed, its folders, root files and shortcuts, then the entry itself.
@@ -30,10 +32,10 @@ private:
     void uninstallDirectShowVCam();
     void deletePluginDlls();
     bool deleteFilesAndFolders();
-    void deleteInstalledItems(const QString &folder);
+    void deleteInstalledItems(const WindowsPath &folder);
     void deleteUninstallEntry();
-    static void deleteFile(const QString &path);
 
+    WindowsPath installFolder() const;
     bool mayEnterInstallFolder() const;
 
     QStringList m_fileList;

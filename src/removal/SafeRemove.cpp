@@ -1,5 +1,7 @@
 #include "removal/SafeRemove.h"
 
+#include "platform/WindowsPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +9,9 @@
 
 namespace SafeRemove {
 
-bool isRoot(const QString &windowsPath)
+bool isRoot(const WindowsPath &windowsPath)
 {
-    QString path = windowsPath;
+    QString path = windowsPath.text();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const bool unc = path.startsWith(QLatin1String("//"));
     QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -44,24 +46,27 @@ bool isRealFolder(const QFileInfo &info)
     return info.isDir() && !isLink(info) && !info.isShortcut();
 }
 
-bool removeLink(const QString &hostPath)
+bool removeLink(const QString &localPath)
 {
     // A link to a file, or any link on Linux, goes with the file call; a
     // junction or folder link on Windows only goes with rmdir, which does not
     // follow it either.
-    return QFile::remove(hostPath) || QDir().rmdir(hostPath);
+    return QFile::remove(localPath) || QDir().rmdir(localPath);
 }
 
-bool removeFile(const QString &hostPath)
+bool removeFile(const QString &localPath)
 {
-    const QFileInfo info(hostPath);
+    const QFileInfo info(localPath);
     if (isLink(info))
-        return removeLink(hostPath);
-    if (info.isDir())
+        return removeLink(localPath);
+    // A shell link to a folder reports the folder's type; it is a file all the same.
+    if (info.isDir() && !info.isShortcut())
         return false;
     // Owner-write clears the read-only attribute on Windows.
-    QFile::setPermissions(hostPath, QFileDevice::WriteOwner);
-    return QFile::remove(hostPath);
+    const QFile::Permissions permissions = info.permissions();
+    if (!(permissions & QFileDevice::WriteOwner))
+        QFile::setPermissions(localPath, permissions | QFileDevice::WriteOwner);
+    return QFile::remove(localPath);
 }
 
 } // namespace SafeRemove

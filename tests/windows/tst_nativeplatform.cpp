@@ -163,13 +163,13 @@ void TestNativePlatform::shortcutResolvesToTarget()
     QVERIFY(writeFile(uninstaller));
     const QString link = folder + QLatin1Char('\\') + Product::ShortcutName;
 
-    QVERIFY(Platform::createShortcut(link, program));
+    QVERIFY(Platform::createShortcut(WindowsPath(link), WindowsPath(program)));
     QFileInfo info(link);
     QVERIFY(info.isSymLink());
     QCOMPARE(QFileInfo(info.symLinkTarget()), QFileInfo(program));
 
     // An existing link is replaced, not kept.
-    QVERIFY(Platform::createShortcut(link, uninstaller));
+    QVERIFY(Platform::createShortcut(WindowsPath(link), WindowsPath(uninstaller)));
     info.refresh();
     QCOMPARE(QFileInfo(info.symLinkTarget()), QFileInfo(uninstaller));
 }
@@ -180,7 +180,8 @@ void TestNativePlatform::shortcutIntoMissingFolderFails()
     QVERIFY(dir.isValid());
     const QString folder = QDir::toNativeSeparators(dir.path());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("target.exe"))));
-    QVERIFY(!Platform::createShortcut(folder + QStringLiteral("\\missing\\x.lnk"), folder + QStringLiteral("\\target.exe")));
+    QVERIFY(!Platform::createShortcut(WindowsPath(folder + QStringLiteral("\\missing\\x.lnk")),
+                                      WindowsPath(folder + QStringLiteral("\\target.exe"))));
 }
 
 void TestNativePlatform::programsStartByName_data()
@@ -256,7 +257,7 @@ void TestNativePlatform::environmentAndSystemFolders()
     QVERIFY(QFileInfo(systemEnvironmentValue("APPDATA")).isDir());
     QVERIFY(QFileInfo(systemEnvironmentValue("HOMEDRIVE") + systemEnvironmentValue("HOMEPATH") + "\\Desktop").isDir());
     QVERIFY(QFileInfo(QStringLiteral("C:\\Windows\\Fonts")).isDir());
-    QCOMPARE(Platform::hostPath("C:\\Program Files (x86)\\CorvaneLite/bin"), QStringLiteral("C:\\Program Files (x86)\\CorvaneLite/bin"));
+    QCOMPARE(WindowsPath("C:\\Program Files (x86)\\CorvaneLite/bin").local(), QStringLiteral("C:\\Program Files (x86)\\CorvaneLite/bin"));
     QCOMPARE(Platform::systemRoot(), QString());
 }
 

@@ -1,4 +1,4 @@
-#include "app/ShadowDialog.h"
+#include "widgets/ShadowDialog.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "notices/NoticeWindow.h"
+#include "widgets/NoticeWindow.h"
 
 #include <QDialog>
 #include <QIcon>
