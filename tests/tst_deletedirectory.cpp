@@ -1,5 +1,7 @@
+#include "TestMain.h"
 #include "TestTree.h"
 
+#include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 #include "removal/DeleteDirectory.h"
 #include "removal/SafeRemove.h"
@@ -37,7 +39,7 @@ private slots:
 private:
     QByteArray log() const { return readFile(AppData + QStringLiteral("\\TavioInstall.log")); }
 
-    std::unique_ptr<QTemporaryDir> m_system;
+    std::unique_ptr<FreshComputer> m_system;
 };
 
 void TestDeleteDirectory::init()
@@ -156,7 +158,7 @@ void TestDeleteDirectory::folderThatIsALink_data()
 void TestDeleteDirectory::folderThatIsALink()
 {
     QFETCH(QString, link);
-    if (isRealComputer())
+    if (!Platform::isEmulated())
         QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     writeFile(QStringLiteral("C:\\Windows\\System32\\kernel.dll"), "system");
     const auto outsideBefore = snapshot(QStringLiteral("C:\\Windows"));
@@ -215,5 +217,5 @@ void TestDeleteDirectory::recognisesRoots()
     QCOMPARE(SafeRemove::isRoot(WindowsPath(path)), root);
 }
 
-QTEST_GUILESS_MAIN(TestDeleteDirectory)
+TAVIO_TEST_GUILESS_MAIN(TestDeleteDirectory)
 #include "tst_deletedirectory.moc"

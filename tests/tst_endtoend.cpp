@@ -4,7 +4,9 @@
 #include "InstallerWindow.h"
 #include "NoticeAnswerer.h"
 #include "ShortcutReader.h"
+#include "TestMain.h"
 #include "TestTree.h"
+
 #include "app/TavioInstall.h"
 #include "globalinclude.h"
 #include "install/Loading.h"
@@ -47,7 +49,7 @@ QString desktopShortcut()
 // one the places an installation writes to.
 QMap<QString, QString> computerState()
 {
-    if (!isRealComputer())
+    if (Platform::isEmulated())
         return snapshot(Platform::systemRoot());
     QMap<QString, QString> state = snapshot(QStringLiteral("C:\\Program Files (x86)"));
     state.insert(QStringLiteral("uninstall entry"), RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")));
@@ -86,7 +88,7 @@ private:
     QStringList standInLog() const;
 
     QTemporaryDir m_scratch;
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FreshComputer> m_root;
 };
 
 void TestEndToEnd::initTestCase()
@@ -214,7 +216,7 @@ void TestEndToEnd::replaceEarlierInstallation()
     verifyInstalledIn(second);
     QVERIFY(!exists(first));
     QVERIFY(!exists(QStringLiteral("D:\\Apps")));
-    if (!isRealComputer())
+    if (Platform::isEmulated())
         QTRY_VERIFY(standInLog().contains(QStringLiteral("regsvr32 %1\\bin\\32bit\\CVNCam.dll /u /s").arg(first)));
 }
 
@@ -243,5 +245,5 @@ void TestEndToEnd::productRunning()
     QVERIFY(standInLog().isEmpty());
 }
 
-QTEST_MAIN(TestEndToEnd)
+TAVIO_TEST_MAIN(TestEndToEnd)
 #include "tst_endtoend.moc"

@@ -1,3 +1,6 @@
+#include "DebugCapture.h"
+#include "TestMain.h"
+
 #include "extract/TavioJlCompress.h"
 #include "platform/Platform.h"
 
@@ -6,18 +9,19 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
-
-#include <functional>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
-
 #include <zlib.h>
 
+#include <functional>
+
 namespace {
+
+// Where the hostile archives' absolute names and link point.
+const QString EscapeFolder = QStringLiteral("/tmp/tavio-escaped");
 
 constexpr uint HostWindows = 0;
 constexpr uint HostUnix = 3;
@@ -32,58 +36,17 @@ struct Entry
     uint host = HostWindows;
     quint32 unixMode = 0;       // goes to the upper half of the external attributes
     bool stored = false;
-    // What the archive records instead of the truth, for broken archives.
-    qint64 recordedSize = -1;
-    qint64 recordedPacked = -1;
-    qint64 recordedCrc = -1;
-    bool unterminated = false;  // the deflate stream stops before its last block
 };
 
-QByteArray rawDeflate(const QByteArray &data, int flush = Z_FINISH)
-{
-    z_stream stream = {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, flush);
-    out.resize(int(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
-
-bool lies(const Entry &e)
-{
-    return e.recordedSize >= 0 || e.recordedPacked >= 0 || e.recordedCrc >= 0 || e.unterminated;
-}
-
-// Records a packed size that is not the real one, in the local header and the
-// central directory alike, so that the two still agree.
-void patchPackedSizes(QByteArray &zip, const QList<Entry> &entries)
-{
-    int local = zip.indexOf("PK\x03\x04");
-    int central = zip.indexOf("PK\x01\x02");
-    for (const Entry &e : entries) {
-        if (local < 0 || central < 0)
-            return;
-        if (e.recordedPacked >= 0) {
-            qToLittleEndian<quint32>(quint32(e.recordedPacked), zip.data() + local + 18);
-            qToLittleEndian<quint32>(quint32(e.recordedPacked), zip.data() + central + 20);
-        }
-        local = zip.indexOf("PK\x03\x04", local + 4);
-        central = zip.indexOf("PK\x01\x02", central + 4);
-    }
-}
-
-QByteArray zipOf(const QList<Entry> &entries, bool utf8Flag = true)
+// A sound archive of these entries. The hostile ones are data files
+// (tests/data/archives).
+QByteArray zipOf(const QList<Entry> &entries)
 {
     QBuffer buffer;
     {
         QuaZip zip(&buffer);
         zip.setFileNameCodec("UTF-8");
-        zip.setUtf8Enabled(utf8Flag);
+        zip.setUtf8Enabled(true);
         if (!zip.open(QuaZip::mdCreate))
             return {};
         for (const Entry &e : entries) {
@@ -92,26 +55,14 @@ QByteArray zipOf(const QList<Entry> &entries, bool utf8Flag = true)
             const quint32 dosAttr = e.name.endsWith('/') ? WindowsDirectory : WindowsArchive;
             info.externalAttr = (e.unixMode << 16) | (e.host == HostWindows ? dosAttr : 0);
             QuaZipFile file(&zip);
-            if (lies(e)) {
-                // Raw data goes in as is, with whatever size and checksum we say.
-                const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
-                info.uncompressedSize = quint64(e.recordedSize >= 0 ? e.recordedSize : e.data.size());
-                if (!file.open(QIODevice::WriteOnly, info, nullptr, quint32(e.recordedCrc >= 0 ? e.recordedCrc : crc),
-                               Z_DEFLATED, Z_DEFAULT_COMPRESSION, true))
-                    return {};
-                file.write(rawDeflate(e.data, e.unterminated ? Z_SYNC_FLUSH : Z_FINISH));
-            } else {
-                if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, e.stored ? 0 : Z_DEFLATED))
-                    return {};
-                file.write(e.data);
-            }
+            if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, e.stored ? 0 : Z_DEFLATED))
+                return {};
+            file.write(e.data);
             file.close();
         }
         zip.close();
     }
-    QByteArray bytes = buffer.data();
-    patchPackedSizes(bytes, entries);
-    return bytes;
+    return buffer.data();
 }
 
 // Every path under root, relative, folders with a trailing "/".
@@ -132,7 +83,7 @@ QStringList treeOf(const QString &root)
 // the emulated computer, or on a real one the places its names point to.
 QStringList systemTree()
 {
-    if (!Platform::systemRoot().isEmpty())
+    if (Platform::isEmulated())
         return treeOf(Platform::systemRoot());
     QStringList found;
     for (const QString &path : { QStringLiteral("C:/x"), QStringLiteral("/x"), QStringLiteral("C:x"), QDir::current().filePath("x") }) {
@@ -208,7 +159,7 @@ constexpr QFile::Permissions ModeMask = QFile::Permissions(0x7077);
 // keeps only whether a file is read-only.
 bool keepsUnixModes()
 {
-    return !Platform::systemRoot().isEmpty();
+    return Platform::isEmulated();
 }
 
 QFile::Permissions modeOf(const QString &path)
@@ -243,9 +194,6 @@ private slots:
     void payloadOverEarlierInstallation();
     void contentsNamesAndOrder_data();
     void contentsNamesAndOrder();
-    void namesAreUtf8WithoutTheFlag();
-    void unterminatedStream_data();
-    void unterminatedStream();
     void fullDiskFails_data();
     void fullDiskFails();
     void reextractionReplacesReadOnlyFiles();
@@ -255,11 +203,16 @@ private slots:
     void rollBackStopsAtFirstFolder();
     void permissions_data();
     void permissions();
+    void soundArchive_data();
+    void soundArchive();
     void hostileArchive_data();
     void hostileArchive();
+    void foundArchive_data();
+    void foundArchive();
 
 private:
     QString archiveFile(const QByteArray &bytes) const;
+    QStringList extractNothingEscaping(Reader reader, const QString &archive);
 
     QTemporaryDir m_root;
     QString m_work;
@@ -377,23 +330,6 @@ void TestExtraction::payloadOverEarlierInstallation()
     QCOMPARE(contentsOf(m_target + "/data/Corvane/user.ini"), QByteArray("kept"));
 }
 
-void TestExtraction::unterminatedStream_data()
-{
-    addReaderColumn();
-}
-
-// QuaZipFile takes the recorded size and lets the checksum judge, even when
-// the deflate stream has no end; reading in place must come to the same.
-void TestExtraction::unterminatedStream()
-{
-    QFETCH(Reader, reader);
-    Entry open{ "run.sh", "#!/bin/sh\n" };
-    open.unterminated = true;
-
-    QCOMPARE(extract(reader, archiveFile(zipOf({ open })), m_target), QStringList{ m_target + "/run.sh" });
-    QCOMPARE(contentsOf(m_target + "/run.sh"), QByteArray("#!/bin/sh\n"));
-}
-
 void TestExtraction::fullDiskFails_data()
 {
     QTest::addColumn<Reader>("reader");
@@ -463,15 +399,6 @@ void TestExtraction::contentsNamesAndOrder()
     }
 }
 
-void TestExtraction::namesAreUtf8WithoutTheFlag()
-{
-    const QString name = "fonts/思源黑体.ttf";
-    const QString path = archiveFile(zipOf({ { name, "font" } }, false));
-
-    QCOMPARE(Tavio::JlCompress::extractArchive(path, m_target), QStringList{ m_target + '/' + name });
-    QCOMPARE(contentsOf(m_target + '/' + name), QByteArray("font"));
-}
-
 void TestExtraction::reextractionReplacesReadOnlyFiles()
 {
     const QList<Entry> entries = {
@@ -530,14 +457,9 @@ void TestExtraction::unwritableDestination()
     };
     QVERIFY(QDir().mkpath(m_target + '/' + blocked + "/in use"));
 
-    QStringList debugLines;
-    static QStringList *sink;
-    sink = &debugLines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
-        *sink << msg;
-    });
+    const DebugCapture debug;
     const QStringList written = Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target);
-    qInstallMessageHandler(previous);
+    const QStringList debugLines = debug.lines();
 
     QVERIFY(QFileInfo::exists(m_target + '/' + blocked + "/in use"));
     QCOMPARE(contentsOf(m_target + "/bin/first.txt"), QByteArray("first"));
@@ -621,79 +543,111 @@ void TestExtraction::permissions()
         QCOMPARE(QFileInfo(written.first()).isWritable(), bool(want & QFile::WriteOwner));
 }
 
-void TestExtraction::hostileArchive_data()
+// The archives in one folder of tests/data/archives, each with each reader.
+void addArchiveRows(const QString &folder)
 {
     QTest::addColumn<Reader>("reader");
-    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QString>("archive");
+    const QDir data(QStringLiteral(":/testdata/archives/") + folder);
+    for (const QString &name : data.entryList({ QStringLiteral("*.zip") }, QDir::Files)) {
+        addReaderRows(qPrintable(QFileInfo(name).completeBaseName()),
+                      [&](QTestData &row) { row << data.filePath(name); });
+    }
+}
 
-    const QList<Entry> sound = {
-        { "bin/", {} },
-        { "bin/a.txt", "the first entry" },
-        { "bin/b.txt", "hello, stored world" , HostWindows, 0, true },
-        { "bin/c.txt", "the last entry" },
-    };
-    const QByteArray good = zipOf(sound);
+void TestExtraction::soundArchive_data()
+{
+    addArchiveRows(QStringLiteral("sound"));
+}
 
-    addReaderRows("not a zip", [&](QTestData &row) { row << QByteArray("This is not an archive at all.\n").repeated(40); });
-    addReaderRows("truncated", [&](QTestData &row) { row << good.left(good.size() / 2); });
-    addReaderRows("tail cut off", [&](QTestData &row) { row << good.left(good.size() - 10); });
-    QByteArray mismatch = good;
-    mismatch.replace("hello, stored world", "hello, STORED world");
-    addReaderRows("checksum mismatch", [&](QTestData &row) { row << mismatch; });
-    QByteArray damaged = good;
-    damaged.replace(damaged.lastIndexOf("PK\x01\x02"), 4, "PK\x07\x07");
-    addReaderRows("damaged central directory", [&](QTestData &row) { row << damaged; });
-    addReaderRows("no entries", [&](QTestData &row) { row << zipOf({}); });
+// Whole, in archive order, with what QuaZipFile decodes of each entry.
+void TestExtraction::soundArchive()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QString, archive);
 
-    const QStringList names = {
-        "../x", "..\\x", "a/../../x", "a\\..\\..\\x", m_root.filePath("abs"), "\\x", "C:/x", "C:x", "a/.../x",
-    };
-    for (const QString &name : names)
-        addReaderRows(qPrintable("entry " + name), [&](QTestData &row) { row << zipOf({ { "first.txt", "a" }, { "a/", {} }, { name, "escaped" } }); });
+    const QString path = archiveFile(contentsOf(archive));
+    QuaZip zip(path);
+    zip.setFileNameCodec("UTF-8");
+    QVERIFY(zip.open(QuaZip::mdUnzip));
+    QStringList expected;
+    QList<QByteArray> contents;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        expected << m_target + '/' + zip.getCurrentFileName();
+        QuaZipFile entry(&zip);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        contents << entry.readAll();
+    }
+    zip.close();
 
-    addReaderRows("symbolic link", [&](QTestData &row) {
-        row << zipOf({ { "bin/", {} }, { "bin/link", m_root.filePath("x").toUtf8(), HostUnix, 0120777 } });
-    });
+    const QStringList written = extract(reader, path, m_target);
 
-    // Deflated entries whose central record lies about them.
-    const QByteArray text = QByteArray("deflated line\n").repeated(1000);
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size())));
-    Entry wrongCrc{ "bin/d.txt", text };
-    wrongCrc.recordedCrc = crc ^ 1;
-    addReaderRows("deflated, checksum mismatch", [&](QTestData &row) { row << zipOf({ sound.first(), wrongCrc }); });
-    Entry longer{ "bin/d.txt", text };
-    longer.recordedSize = text.size() + 1;
-    addReaderRows("deflated, shorter than recorded", [&](QTestData &row) { row << zipOf({ sound.first(), longer }); });
-    Entry shorter{ "bin/d.txt", text };
-    shorter.recordedSize = text.size() - 1;
-    addReaderRows("deflated, longer than recorded", [&](QTestData &row) { row << zipOf({ sound.first(), shorter }); });
-    Entry beyond{ "bin/d.txt", text };
-    beyond.recordedPacked = 1 << 20;
-    addReaderRows("deflated, data past the end", [&](QTestData &row) { row << zipOf({ sound.first(), beyond }); });
+    QCOMPARE(written, expected);
+    for (int i = 0; i < written.size(); ++i) {
+        if (!written.at(i).endsWith('/'))
+            QVERIFY2(contentsOf(written.at(i)) == contents.at(i), qPrintable(written.at(i)));
+    }
+}
+
+void TestExtraction::hostileArchive_data()
+{
+    addArchiveRows(QStringLiteral("hostile"));
 }
 
 void TestExtraction::hostileArchive()
 {
     QFETCH(Reader, reader);
-    QFETCH(QByteArray, archive);
+    QFETCH(QString, archive);
 
-    const QString path = archiveFile(archive);
-    QVERIFY(QDir().mkpath(m_target));
+    QCOMPARE(extractNothingEscaping(reader, archive), QStringList());
+}
+
+void TestExtraction::foundArchive_data()
+{
+    addArchiveRows(QStringLiteral("found"));
+}
+
+// What the fuzzer once found: both readers come to the same result, and
+// nothing lands outside the target.
+void TestExtraction::foundArchive()
+{
+    if (!QTest::currentDataTag())
+        QSKIP("no findings are kept yet");
+    QFETCH(Reader, reader);
+    QFETCH(QString, archive);
+
+    const QStringList written = extractNothingEscaping(reader, archive);
+    QVERIFY(QDir(m_target).removeRecursively());
+    const Reader other = reader == Reader::InPlace ? Reader::Decoded : Reader::InPlace;
+    QCOMPARE(extractNothingEscaping(other, archive), written);
+}
+
+// Extracts the archive and checks that it changed nothing outside the
+// target and created no link; the written list, or nothing after a failed check.
+QStringList TestExtraction::extractNothingEscaping(Reader reader, const QString &archive)
+{
+    const QString path = archiveFile(contentsOf(archive));
+    if (!QDir().mkpath(m_target))
+        return { QStringLiteral("no target") };
     const QStringList around = treeOf(m_root.path());
     const QStringList system = systemTree();
 
-    QCOMPARE(extract(reader, path, m_target), QStringList());
+    const QStringList written = extract(reader, path, m_target);
 
     const QString inTarget = QDir(m_root.path()).relativeFilePath(m_target) + '/';
     QStringList aroundAfter = treeOf(m_root.path());
     aroundAfter.erase(std::remove_if(aroundAfter.begin(), aroundAfter.end(),
                                      [&](const QString &p) { return p.startsWith(inTarget) && p != inTarget; }),
                       aroundAfter.end());
-    QCOMPARE(aroundAfter, around);
-    QCOMPARE(systemTree(), system);
-    for (const QString &p : treeOf(m_target))
-        QVERIFY2(!QFileInfo(m_target + '/' + p).isSymLink(), qPrintable(p));
+    [&] {
+        QCOMPARE(aroundAfter, around);
+        QCOMPARE(systemTree(), system);
+        QVERIFY(!QFileInfo::exists(EscapeFolder));
+        for (const QString &p : treeOf(m_target))
+            QVERIFY2(!QFileInfo(m_target + '/' + p).isSymLink(), qPrintable(p));
+    }();
+    return written;
 }
 
-QTEST_GUILESS_MAIN(TestExtraction)
+TAVIO_TEST_GUILESS_MAIN(TestExtraction)
 #include "tst_extraction.moc"

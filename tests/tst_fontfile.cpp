@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "install/FontFile.h"
 
 #include <QTemporaryDir>
@@ -124,5 +126,5 @@ void TestFontFile::fullName()
     QCOMPARE(FontFile::fullName(file.fileName()), expected);
 }
 
-QTEST_GUILESS_MAIN(TestFontFile)
+TAVIO_TEST_GUILESS_MAIN(TestFontFile)
 #include "tst_fontfile.moc"

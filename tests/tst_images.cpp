@@ -1,7 +1,7 @@
 // The screen images under ":/res/": sizes, pixel formats, distinct button
 // states, and the two paths the code names that hold no image.
 
-#include <QtTest>
+#include "TestMain.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QtEndian>
+#include <QtTest>
 
 namespace {
 
@@ -177,5 +178,5 @@ void TestImages::missingPathsGiveEmptyResults()
         QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
 }
 
-QTEST_MAIN(TestImages)
+TAVIO_TEST_MAIN(TestImages)
 #include "tst_images.moc"

@@ -1,6 +1,9 @@
 #include "DebugCapture.h"
 #include "ShortcutReader.h"
+#include "TestMain.h"
 #include "TestTree.h"
+#include "Widgets.h"
+
 #include "globalinclude.h"
 #include "install/Loading.h"
 #include "platform/Platform.h"
@@ -24,14 +27,6 @@ namespace {
 const QString StartMenu = QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
 const QString StartMenuLink = StartMenu + QStringLiteral("\\Corvane精简版.lnk");
 const QString StartMenuUninstallLink = StartMenu + QStringLiteral("\\Corvane精简版卸载程序.lnk");
-
-template<typename T>
-T *child(QWidget *page, const char *name)
-{
-    T *widget = page->findChild<T *>(QLatin1String(name));
-    Q_ASSERT(widget);
-    return widget;
-}
 
 QString desktopLink()
 {
@@ -108,7 +103,7 @@ private:
     // Waits until the page's run has ended (its thread included).
     bool waitForRunEnd(Loading *page);
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FreshComputer> m_root;
     QTemporaryDir m_standInFolder;
     QList<int> m_values;
     QStringList m_labels;
@@ -355,25 +350,19 @@ void TestLoading::uncreatableFolder()
 class SlowThreadEnd
 {
 public:
-    SlowThreadEnd() { previous() = qInstallMessageHandler(handle); }
-    ~SlowThreadEnd() { qInstallMessageHandler(previous()); }
+    SlowThreadEnd()
+        : m_capture([](const QString &) {
+            QThread *thread = QThread::currentThread();
+            if (thread != qApp->thread() && !thread->property("slowEnd").toBool()) {
+                thread->setProperty("slowEnd", true);
+                QObject::connect(thread, &QThread::finished, thread, [] { QThread::msleep(300); }, Qt::DirectConnection);
+            }
+        })
+    {
+    }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        QThread *thread = QThread::currentThread();
-        if (thread != qApp->thread() && !thread->property("slowEnd").toBool()) {
-            thread->setProperty("slowEnd", true);
-            QObject::connect(thread, &QThread::finished, thread, [] { QThread::msleep(300); }, Qt::DirectConnection);
-        }
-        previous()(type, context, message);
-    }
-
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
+    DebugCapture m_capture;
 };
 
 // Retry comes while the failed run's thread is still finishing. Starting a
@@ -511,7 +500,7 @@ void TestLoading::runButtonFailures()
     const QString path = QStringLiteral("D:\\Apps\\CorvaneLite");
     installStandIn(path);
     if (blocked == QLatin1String("%DESKTOP%"))
-        blocked = QFileInfo(desktopLink().replace(QLatin1Char('\\'), QLatin1Char('/'))).path();
+        blocked = desktopLink().section(QLatin1Char('\\'), 0, -2);
     QVERIFY(QDir(host(blocked)).removeRecursively());
     writeFile(blocked, "not a folder");
 
@@ -550,5 +539,5 @@ void TestLoading::productCannotStart()
     QTRY_VERIFY(debug.contains(QStringLiteral("product process error 0")));
 }
 
-QTEST_MAIN(TestLoading)
+TAVIO_TEST_MAIN(TestLoading)
 #include "tst_loading.moc"

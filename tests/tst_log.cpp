@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "log/Log.h"
 #include "platform/Platform.h"
 
@@ -128,5 +130,5 @@ void TestLog::threadsNeverInterleave()
         QVERIFY2(line.endsWith("  " + a) || line.endsWith("  " + b), line.left(80).constData());
 }
 
-QTEST_GUILESS_MAIN(TestLog)
+TAVIO_TEST_GUILESS_MAIN(TestLog)
 #include "tst_log.moc"

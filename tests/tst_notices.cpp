@@ -1,9 +1,11 @@
 #include "Screenshot.h"
 #include "ShadowFrame.h"
-#include "widgets/ShadowDialog.h"
+#include "TestMain.h"
+
 #include "notices/MsgTipError.h"
 #include "notices/MsgTipInstalled.h"
 #include "notices/MsgTipRunning.h"
+#include "widgets/ShadowDialog.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -237,5 +239,5 @@ void TestNotices::screenshots()
     QVERIFY(saveScreenshot(notice.get(), QString::fromLatin1(name)));
 }
 
-QTEST_MAIN(TestNotices)
+TAVIO_TEST_MAIN(TestNotices)
 #include "tst_notices.moc"

@@ -1,8 +1,10 @@
 #include "DebugCapture.h"
+#include "TestMain.h"
 #include "TestTree.h"
 
 #include "globalinclude.h"
 #include "install/OffLineTask.h"
+#include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
 #include <QDir>
@@ -165,7 +167,7 @@ private:
     std::unique_ptr<DebugCapture> m_debug;
     QTemporaryDir m_tools;
     QByteArray m_path;
-    std::unique_ptr<QTemporaryDir> m_system;
+    std::unique_ptr<FreshComputer> m_system;
     std::unique_ptr<QTemporaryDir> m_scratch;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<OffLineTask> m_task;
@@ -393,7 +395,7 @@ void TestOffLineTask::secondInstallationOverwritesInPlace()
     QCOMPARE(command.value(QStringLiteral("DelegateExecute")), QStringLiteral("x"));
 
     // Each value once: the registry file holds no stale spelling of the old ones.
-    if (isRealComputer())
+    if (!Platform::isEmulated())
         return;
     QFile registry(m_system->filePath(QStringLiteral("registry.ini")));
     QVERIFY(registry.open(QIODevice::ReadOnly));
@@ -446,7 +448,7 @@ void TestOffLineTask::fontsAreCopiedAndRecorded()
     QCOMPARE(order, copied);
     QVERIFY(exists(FontsFolder + QStringLiteral("\\about.txt")));
     QVERIFY(!exists(FontsFolder + QStringLiteral("\\extra")));
-    if (isRealComputer())
+    if (!Platform::isEmulated())
         return;
     QFile registry(m_system->filePath(QStringLiteral("registry.ini")));
     QVERIFY(registry.open(QIODevice::ReadOnly));
@@ -533,5 +535,5 @@ void TestOffLineTask::dataFolderCannotBeMade()
     QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("TAVIO_DATA_PATH.mkdir fail"));
 }
 
-QTEST_GUILESS_MAIN(TestOffLineTask)
+TAVIO_TEST_GUILESS_MAIN(TestOffLineTask)
 #include "tst_offlinetask.moc"

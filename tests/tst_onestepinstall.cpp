@@ -1,6 +1,10 @@
+#include "DebugCapture.h"
 #include "NoticeAnswerer.h"
 #include "Screenshot.h"
+#include "TestMain.h"
 #include "TestTree.h"
+#include "Widgets.h"
+
 #include "globalinclude.h"
 #include "notices/MsgTipInstalled.h"
 #include "options/OneStepInstall.h"
@@ -11,8 +15,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,8 +26,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -67,14 +71,6 @@ struct Emitted
     QSignalSpy corvaneInstallError;
     QSignalSpy closeUI;
 };
-
-template<typename T>
-T *child(QWidget *page, const char *name)
-{
-    T *widget = page->findChild<T *>(QLatin1String(name));
-    Q_ASSERT(widget);
-    return widget;
-}
 
 void setUninstallString(const QString &value)
 {
@@ -144,7 +140,7 @@ private slots:
 
 private:
     QTemporaryDir m_ipcFolder;
-    std::unique_ptr<QTemporaryDir> m_system;
+    std::unique_ptr<TestTree::FreshComputer> m_system;
 };
 
 void TestOneStepInstall::initTestCase()
@@ -573,28 +569,20 @@ void TestOneStepInstall::cleanupAtConstruction()
     qputenv("APPDATA", savedAppData);
 }
 
-namespace {
-QStringList g_messages;
-void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages << message;
-}
-} // namespace
-
 void TestOneStepInstall::cleanupWithoutAppData()
 {
     const QByteArray appData = qgetenv("APPDATA");
     qunsetenv("APPDATA");
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    QStringList messages;
     {
+        const DebugCapture debug;
         TestPage page;
+        messages = debug.lines();
     }
-    qInstallMessageHandler(previous);
     qputenv("APPDATA", appData);
 
-    QVERIFY(!g_messages.isEmpty());
-    for (const QString &message : qAsConst(g_messages))
+    QVERIFY(!messages.isEmpty());
+    for (const QString &message : qAsConst(messages))
         QVERIFY2(!message.contains(QStringLiteral("del cookie")), qPrintable(message));
 }
 
@@ -612,5 +600,5 @@ void TestOneStepInstall::screenshots()
     QVERIFY(saveScreenshot(&page, QStringLiteral("OneStepInstall-licence")));
 }
 
-QTEST_MAIN(TestOneStepInstall)
+TAVIO_TEST_MAIN(TestOneStepInstall)
 #include "tst_onestepinstall.moc"

@@ -2,14 +2,15 @@
 // path, and both generated archives checked against the ZIP format rules the
 // installer relies on.
 
-#include "platform/Platform.h"
+#include "TestMain.h"
 
-#include <QtTest>
+#include "platform/Platform.h"
 
 #include <QFontDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QtTest>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -308,7 +309,7 @@ void TestPayload::standInsRecordTheirRuns()
 // Rebuilding must give the same bytes, or every build would relink everything.
 void TestPayload::generatorIsDeterministic()
 {
-    if (Platform::systemRoot().isEmpty())
+    if (!Platform::isEmulated())
         QSKIP("the generator is a program of the build machine");
     QTemporaryDir dir;
     QProcess generator;
@@ -332,5 +333,5 @@ void TestPayload::generatorIsDeterministic()
     }
 }
 
-QTEST_MAIN(TestPayload)
+TAVIO_TEST_MAIN(TestPayload)
 #include "tst_payload.moc"

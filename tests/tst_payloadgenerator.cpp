@@ -1,13 +1,14 @@
 // The payload generator's own parts: the exact-size deflate stream that lets
 // the archive match its totals to the byte, and the layout table's checks.
 
-#include <QtTest>
-
-#include <QTemporaryFile>
+#include "TestMain.h"
 
 #include "ContentSynthesizer.h"
 #include "DeflateEncoder.h"
 #include "PayloadLayout.h"
+
+#include <QTemporaryFile>
+#include <QtTest>
 
 class TestPayloadGenerator : public QObject
 {
@@ -96,5 +97,5 @@ void TestPayloadGenerator::layoutChecks()
     QVERIFY2(message.contains(error), qPrintable(message));
 }
 
-QTEST_GUILESS_MAIN(TestPayloadGenerator)
+TAVIO_TEST_GUILESS_MAIN(TestPayloadGenerator)
 #include "tst_payloadgenerator.moc"

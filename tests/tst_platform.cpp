@@ -1,4 +1,6 @@
-#include "TemporarySystemRoot.h"
+#include "TestMain.h"
+#include "TestTree.h"
+
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -42,12 +44,12 @@ private slots:
     void programsStartInsideTheRoot();
 
 private:
-    std::unique_ptr<TemporarySystemRoot> m_root;
+    std::unique_ptr<TestTree::FreshComputer> m_root;
 };
 
 void TestPlatform::init()
 {
-    m_root = std::make_unique<TemporarySystemRoot>();
+    m_root = TestTree::newSystemRoot();
     QVERIFY(m_root->isValid());
 }
 
@@ -251,5 +253,5 @@ void TestPlatform::programsStartInsideTheRoot()
     QCOMPARE(recorded(tool), fonts + QStringLiteral("|\"%1\"|"));
 }
 
-QTEST_GUILESS_MAIN(TestPlatform)
+TAVIO_TEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"

@@ -1,4 +1,6 @@
-#include "TemporarySystemRoot.h"
+#include "TestMain.h"
+#include "TestTree.h"
+
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
@@ -43,12 +45,12 @@ private:
     // The emulated registry's file; empty on Windows, where the registry is no file.
     QString registryFile() const;
 
-    std::unique_ptr<TemporarySystemRoot> m_root;
+    std::unique_ptr<TestTree::FreshComputer> m_root;
 };
 
 void TestRegistryKey::init()
 {
-    m_root = std::make_unique<TemporarySystemRoot>();
+    m_root = TestTree::newSystemRoot();
     QVERIFY(m_root->isValid());
 }
 
@@ -262,5 +264,5 @@ void TestRegistryKey::killedWriterLeavesTheFileWhole()
     QVERIFY2(caughtSaving > 0, "no kill landed while the writer was saving");
 }
 
-QTEST_GUILESS_MAIN(TestRegistryKey)
+TAVIO_TEST_GUILESS_MAIN(TestRegistryKey)
 #include "tst_registrykey.moc"

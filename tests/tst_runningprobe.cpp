@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -83,5 +85,5 @@ void TestRunningProbe::noHolderIsNot()
     QVERIFY(!probeFindsRunning());
 }
 
-QTEST_GUILESS_MAIN(TestRunningProbe)
+TAVIO_TEST_GUILESS_MAIN(TestRunningProbe)
 #include "tst_runningprobe.moc"

@@ -1,5 +1,7 @@
 #include "ShortcutReader.h"
-#include "TemporarySystemRoot.h"
+#include "TestMain.h"
+#include "TestTree.h"
+
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -28,12 +30,12 @@ private:
     // The link as lnkinfo reads it; fails the test when it cannot.
     ShortcutInfo read(const QString &linkPath);
 
-    std::unique_ptr<TemporarySystemRoot> m_root;
+    std::unique_ptr<TestTree::FreshComputer> m_root;
 };
 
 void TestShortcut::init()
 {
-    m_root = std::make_unique<TemporarySystemRoot>();
+    m_root = TestTree::newSystemRoot();
     QVERIFY(m_root->isValid());
 }
 
@@ -126,5 +128,5 @@ void TestShortcut::failure()
     QVERIFY(!QFile::exists(WindowsPath(link).local()));
 }
 
-QTEST_GUILESS_MAIN(TestShortcut)
+TAVIO_TEST_GUILESS_MAIN(TestShortcut)
 #include "tst_shortcut.moc"

@@ -1,7 +1,10 @@
 #include "Screenshot.h"
 #include "ShadowFrame.h"
 #include "ShortcutReader.h"
+#include "TestMain.h"
 #include "TestTree.h"
+#include "Widgets.h"
+
 #include "app/TavioInstall.h"
 #include "globalinclude.h"
 #include "install/Loading.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -21,7 +25,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QtTest>
 
 #include <memory>
@@ -31,14 +34,6 @@ using namespace TestTree;
 namespace {
 
 const QString DefaultFolder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
-
-template<typename T>
-T *child(QWidget *parent, const char *name = nullptr)
-{
-    T *widget = name ? parent->findChild<T *>(QLatin1String(name)) : parent->findChild<T *>();
-    Q_ASSERT(widget);
-    return widget;
-}
 
 // The main window with handles on what it holds.
 struct Installer
@@ -124,7 +119,7 @@ private slots:
     void screenshots();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FreshComputer> m_root;
     QTemporaryDir m_standInFolder;
 };
 
@@ -436,5 +431,5 @@ void TestTavioInstall::screenshots()
     QVERIFY(saveScreenshot(&window, QStringLiteral("TavioInstall-completion")));
 }
 
-QTEST_MAIN(TestTavioInstall)
+TAVIO_TEST_MAIN(TestTavioInstall)
 #include "tst_tavioinstall.moc"

@@ -1,4 +1,5 @@
 #include "DebugCapture.h"
+#include "TestMain.h"
 #include "TestTree.h"
 
 #include "globalinclude.h"
@@ -72,7 +73,7 @@ private:
     void putStandInOnPath(bool onPath);
     QByteArray standInRecord() const;
 
-    std::unique_ptr<QTemporaryDir> m_system;
+    std::unique_ptr<FreshComputer> m_system;
     QTemporaryDir m_tools;
     QByteArray m_path;
     std::unique_ptr<DebugCapture> m_debug;
@@ -128,7 +129,7 @@ void TestUnInstall::putStandInOnPath(bool onPath)
 // computer, on a real one the folders these tests write to.
 QMap<QString, QString> driveC()
 {
-    if (!isRealComputer())
+    if (Platform::isEmulated())
         return snapshot(QStringLiteral("C:"));
     QMap<QString, QString> entries;
     for (const QString &folder : { QStringLiteral("Users/tester"),
@@ -144,7 +145,7 @@ QMap<QString, QString> driveC()
 // registry file, or on a real computer the values these tests write.
 QByteArray registryState()
 {
-    if (!isRealComputer())
+    if (Platform::isEmulated())
         return readFile(Platform::systemRoot() + QStringLiteral("/registry.ini"));
     QStringList values;
     const RegistryKey entry(Product::UninstallKey);
@@ -368,7 +369,7 @@ void TestUnInstall::regsvr32()
 {
     QFETCH(bool, onPath);
     // Windows finds its own regsvr32 in the system folder before PATH.
-    if (isRealComputer() && onPath)
+    if (!Platform::isEmulated() && onPath)
         QSKIP("Windows runs the regsvr32 of its system folder, not one on PATH");
     putStandInOnPath(onPath);
     const QString folder = QStringLiteral("D:/Program Files (x86)/CorvaneLite");
@@ -383,7 +384,7 @@ void TestUnInstall::regsvr32()
         QTRY_COMPARE(standInRecord(), call);
         QTest::qWait(300); // a second call would have been started by now
         QCOMPARE(standInRecord(), call);
-    } else if (isRealComputer()) {
+    } else if (!Platform::isEmulated()) {
         QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 succeeded: ")));
     } else {
         QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 failed: ")));
@@ -392,7 +393,7 @@ void TestUnInstall::regsvr32()
 
 void TestUnInstall::linksInsideAreNotFollowed()
 {
-    if (isRealComputer())
+    if (!Platform::isEmulated())
         QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
     install(folder);
@@ -435,7 +436,7 @@ void TestUnInstall::installFolderThatIsALink_data()
 void TestUnInstall::installFolderThatIsALink()
 {
     QFETCH(QString, uninstallString);
-    if (isRealComputer())
+    if (!Platform::isEmulated())
         QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     const QString target = QStringLiteral("C:\\Windows");
     install(target);
@@ -470,7 +471,7 @@ void TestUnInstall::rootFolder()
 {
     QFETCH(QString, root);
     // Of a real computer only the drive D: is the tests' own.
-    const bool real = isRealComputer();
+    const bool real = !Platform::isEmulated();
     if (real && !root.startsWith(QLatin1Char('D'), Qt::CaseInsensitive))
         QSKIP("the tests write only to the drive D: of a real computer");
     install(root);
@@ -496,5 +497,5 @@ void TestUnInstall::rootFolder()
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
 
-QTEST_GUILESS_MAIN(TestUnInstall)
+TAVIO_TEST_GUILESS_MAIN(TestUnInstall)
 #include "tst_uninstall.moc"

@@ -2,12 +2,13 @@
 // resource compiler, and the compiled resources hold the icon group, the
 // version information and the manifest that requires elevation.
 
-#include <QtTest>
+#include "TestMain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtEndian>
+#include <QtTest>
 
 namespace {
 
@@ -243,5 +244,5 @@ void TestWindowsResources::manifestRequiresAdministrator()
     QCOMPARE(levels, 1);
 }
 
-QTEST_GUILESS_MAIN(TestWindowsResources)
+TAVIO_TEST_GUILESS_MAIN(TestWindowsResources)
 #include "tst_windowsresources.moc"

@@ -5,7 +5,9 @@
 // (check-windows-install), which read it with other programs.
 
 #include "InstallerWindow.h"
+#include "TestMain.h"
 #include "TestTree.h"
+
 #include "globalinclude.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -36,7 +38,7 @@ private:
     QStringList standInLog() const;
 
     QTemporaryDir m_scratch;
-    std::unique_ptr<QTemporaryDir> m_computer;
+    std::unique_ptr<TestTree::FreshComputer> m_computer;
 };
 
 void TestEndToEndWine::initTestCase()
@@ -85,5 +87,5 @@ void TestEndToEndWine::install()
                               30000);
 }
 
-QTEST_MAIN(TestEndToEndWine)
+TAVIO_TEST_MAIN(TestEndToEndWine)
 #include "e2e_wine.moc"

@@ -1,6 +1,8 @@
 // The platform layer's Windows side against a real registry, file system,
 // shell and process table (Wine's, in the Windows lane).
 
+#include "TestMain.h"
+
 #include "globalinclude.h"
 #include "log/Log.h"
 #include "platform/Platform.h"
@@ -280,5 +282,5 @@ void TestNativePlatform::logLinesEndWithCrLf()
     QCOMPARE(lines[2], QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestNativePlatform)
+TAVIO_TEST_GUILESS_MAIN(TestNativePlatform)
 #include "tst_nativeplatform.moc"

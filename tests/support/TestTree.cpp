@@ -91,16 +91,32 @@ void clearRealComputer()
 
 } // namespace
 
-std::unique_ptr<QTemporaryDir> newSystemRoot()
+FreshComputer::FreshComputer()
+    : m_previousRoot(qgetenv("TAVIO_SYSTEM_ROOT"))
 {
-    auto root = std::make_unique<QTemporaryDir>();
-    if (isRealComputer()) {
+    if (!Platform::isEmulated()) {
         clearRealComputer();
-        return root;
+        return;
     }
-    qputenv("TAVIO_SYSTEM_ROOT", root->path().toUtf8());
+    qputenv("TAVIO_SYSTEM_ROOT", m_folder.path().toUtf8());
     Platform::systemRoot(); // lays out the new computer's standard folders
-    return root;
+}
+
+FreshComputer::~FreshComputer()
+{
+    // A test that made the next computer before letting go of this one
+    // keeps the next.
+    if (qgetenv("TAVIO_SYSTEM_ROOT") != m_folder.path().toUtf8())
+        return;
+    if (m_previousRoot.isNull())
+        qunsetenv("TAVIO_SYSTEM_ROOT");
+    else
+        qputenv("TAVIO_SYSTEM_ROOT", m_previousRoot);
+}
+
+std::unique_ptr<FreshComputer> newSystemRoot()
+{
+    return std::make_unique<FreshComputer>();
 }
 
 QByteArray standInProgram(const QString &entry)
@@ -118,11 +134,6 @@ QStringList standInRuns(const QString &logFile)
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-bool isRealComputer()
-{
-    return Platform::systemRoot().isEmpty();
 }
 
 QString host(const QString &windowsPath)

@@ -25,7 +25,7 @@ struct ShortcutInfo
 inline ShortcutInfo readShortcut(const QString &linkPath)
 {
     ShortcutInfo info;
-    if (Platform::systemRoot().isEmpty()) {
+    if (!Platform::isEmulated()) {
         const QFileInfo link(linkPath);
         info.target = QDir::toNativeSeparators(link.symLinkTarget());
         info.workingFolderRead = false;

@@ -3,21 +3,13 @@
 #include "app/TavioInstall.h"
 #include "install/Loading.h"
 #include "options/OneStepInstall.h"
+#include "Widgets.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
-
-// The widget of that object name below parent, which the form guarantees.
-template<typename T>
-T *child(const QObject *parent, const char *name)
-{
-    T *object = parent->findChild<T *>(QLatin1String(name));
-    Q_ASSERT(object);
-    return object;
-}
 
 // One start of the installer for the whole-installation tests: its window
 // as main() shows it, and the user's hands on it.

@@ -4,22 +4,38 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
-class QTemporaryDir;
-
-// Files and folders of the emulated Windows computer, for the removal tests.
+// Files and folders of the Windows computer the tests run on.
 // Paths are in Windows form ("D:\Apps\CorvaneLite\bin") unless said otherwise.
 namespace TestTree {
 
-// A fresh computer for one test. On the emulated computer: a new, empty
-// system root, which lives as long as the returned folder. On a real Windows
-// computer (Wine's in the Windows lane): the same computer with every trace
-// the tests and the installer leave removed from it, its drive D: emptied;
-// done only where TAVIO_DISPOSABLE_COMPUTER says the computer is there for
-// the tests, and fatal elsewhere.
-std::unique_ptr<QTemporaryDir> newSystemRoot();
+// A fresh computer for one test, while it lives. On the emulated computer: a
+// new, empty system root in a temporary folder, for this process and the
+// programs it starts; the previous one comes back afterwards. On a real
+// Windows computer (Wine's in the Windows lane): the same computer with every
+// trace the tests and the installer leave removed from it, its drive D:
+// emptied; done only where TAVIO_DISPOSABLE_COMPUTER says the computer is
+// there for the tests, and fatal elsewhere.
+class FreshComputer
+{
+public:
+    FreshComputer();
+    ~FreshComputer();
+
+    bool isValid() const { return m_folder.isValid(); }
+    // The temporary folder: the system root on the emulated computer.
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_previousRoot;
+};
+
+std::unique_ptr<FreshComputer> newSystemRoot();
 
 // The embedded test payload's stand-in for one of its programs
 // ("vc_redist.x86.exe" or "bin/32bit/CorvaneLite32.exe"), which records its
@@ -29,10 +45,6 @@ QByteArray standInProgram(const QString &entry);
 // The runs that the stand-ins recorded in logFile, one line each; none when
 // the file is missing.
 QStringList standInRuns(const QString &logFile);
-
-// True on a real Windows computer: no system root, no Unix modes, shell links
-// instead of symbolic links, programs found the Windows way.
-bool isRealComputer();
 
 QString host(const QString &windowsPath);
 bool exists(const QString &windowsPath); // links count, even dangling ones
