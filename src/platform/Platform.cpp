@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 // What both computers do alike.
@@ -17,6 +19,22 @@ void setUpProgram(QProcess &process, const WindowsPath &program, const QStringLi
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+QString linkBelow(const QString &folder, const QString &path)
+{
+    const QDir base(folder);
+    const QString relative = base.relativeFilePath(path);
+    QString walked = QDir::cleanPath(base.absolutePath());
+    for (const QString &name : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        walked += QLatin1Char('/') + name;
+        const QFileInfo entry(walked);
+        if (isLinkOrMountPoint(entry))
+            return walked;
+        if (!entry.exists())
+            return QString();
+    }
+    return QString();
 }
 
 } // namespace Platform

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileInfo;
 class QProcess;
 
 // The only place that knows which operating system the installer runs on.
@@ -45,6 +46,17 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath);
 // installer would lose them.
 void setUpProgram(QProcess &process, const WindowsPath &program, const QStringList &arguments,
                   const WindowsPath &workingFolder = WindowsPath());
+
+// True for a symbolic link, a junction or a mount point: an entry that leads
+// off to another place. The installer runs with administrator rights in
+// folders that an ordinary user can plant such entries in, so it never
+// enters, reads or writes through one below the folder it works in.
+bool isLinkOrMountPoint(const QFileInfo &entry);
+
+// The first entry on the way from folder down to path (both local paths,
+// path inside folder, path itself included) that is a link or mount point;
+// empty when there is none. Entries that do not exist yet end the search.
+QString linkBelow(const QString &folder, const QString &path);
 
 // Releases a leftover of the running-product probe that no live process holds
 // any more, so that it is not taken for a running product; a segment that a

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSharedMemory>
+#include <QStorageInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -133,6 +134,14 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
         return false;
     link.write(ShellLink::compose(target, windowsFolderOf(target)));
     return link.commit();
+}
+
+bool isLinkOrMountPoint(const QFileInfo &entry)
+{
+    if (entry.isSymLink())
+        return true;
+    // A folder that is the root of a mounted file system, bind mounts included.
+    return entry.isDir() && QStorageInfo(entry.absoluteFilePath()).rootPath() == entry.canonicalFilePath();
 }
 
 void releaseStaleSharedMemory(const QString &key)

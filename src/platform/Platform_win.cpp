@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <windows.h>
 
@@ -40,6 +41,13 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     if (QFile::exists(link) && !QFile::remove(link))
         return false;
     return QFile::link(targetPath.local(), link);
+}
+
+bool isLinkOrMountPoint(const QFileInfo &entry)
+{
+    // A junction's reparse tag is the one of a volume mount point too. A
+    // shell link (.lnk) is an ordinary file to every call but the shell's.
+    return entry.isSymbolicLink() || entry.isJunction();
 }
 
 void releaseStaleSharedMemory(const QString &key)

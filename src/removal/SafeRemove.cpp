@@ -1,5 +1,6 @@
 #include "removal/SafeRemove.h"
 
+#include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ bool isRoot(const WindowsPath &windowsPath)
 
 bool isLink(const QFileInfo &info)
 {
-    return info.isSymbolicLink() || info.isJunction();
+    return Platform::isLinkOrMountPoint(info);
 }
 
 bool isRealFolder(const QFileInfo &info)

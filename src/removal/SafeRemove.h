@@ -18,7 +18,7 @@ namespace SafeRemove {
 // "\\server\share", also with redundant separators, "." or "..".
 bool isRoot(const WindowsPath &path);
 
-// A symbolic link or junction: removed as itself, never entered.
+// A symbolic link, junction or mount point: removed as itself, never entered.
 bool isLink(const QFileInfo &info);
 
 // A folder to enter: not a link, nor a shell link (.lnk), which on Windows
