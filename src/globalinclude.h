@@ -15,8 +15,10 @@ inline const QString Edition = QStringLiteral("官方推流精简版");
 inline const QString Program = QStringLiteral("bin\\32bit\\CorvaneLite32.exe");  // relative to the install folder
 inline const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");   // relative to the install folder
 inline const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");     // relative to the install folder
+inline const QString Payload = QStringLiteral(":/ReleaseBin/Tavio.zip");          // the embedded archive
 inline const QString UninstallKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvaneLite");
+inline const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite"); // the URL protocol
 inline const QString StartMenuFolder =
     QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
 inline const QString ShortcutName = QStringLiteral("Corvane精简版.lnk");

@@ -265,10 +265,9 @@ void TestOffLineTask::runSequence_data()
         << QStringLiteral("uninstall succeed!");
     QTest::newRow("file in use") << false << QString() << 0 << QStringLiteral("CorvaneLiteUninstall.exe")
                                  << ExtractionSteps + QStringList{ InUse } << QString();
-    QTest::newRow("299 entries, all written")
-        << false << QString() << 299 << QString() << ExtractionSteps + QStringList{ InUse } << QString();
-    QTest::newRow("300 entries, no runtime installer, no fonts")
-        << false << QString() << 300 << QString() << complete << QString();
+    // Complete is every entry written, however few there are.
+    QTest::newRow("a few entries, no runtime installer, no fonts")
+        << false << QString() << 5 << QString() << complete << QString();
 }
 
 void TestOffLineTask::runSequence()

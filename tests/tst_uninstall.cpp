@@ -3,6 +3,7 @@
 #include "TestTree.h"
 
 #include "globalinclude.h"
+#include "manifest/InstallManifest.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "removal/DeleteDirectoryThread.h"
@@ -65,7 +66,7 @@ private slots:
     void rootFolder();
 
 private:
-    static void install(const QString &folder);
+    static void install(const QString &folder, int createdLevels = 2);
     static void record(const QString &uninstallString);
     static void writeShortcuts();
     static QString recordedUninstallString();
@@ -162,14 +163,23 @@ QByteArray TestUnInstall::standInRecord() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestUnInstall::install(const QString &folder)
+// What an installation leaves: its files, and the manifest that records
+// them, their folders and the two levels of the folder's path it made.
+void TestUnInstall::install(const QString &folder, int createdLevels)
 {
+    InstallManifest manifest;
+    manifest.addCreatedLevels(createdLevels);
     for (const QString &file : InstalledFiles) {
         if (ReadOnlyFiles.contains(file))
             writeReadOnlyFile(folder + QLatin1Char('/') + file);
         else
             writeFile(folder + QLatin1Char('/') + file);
+        for (int slash = file.indexOf(QLatin1Char('/')); slash > 0; slash = file.indexOf(QLatin1Char('/'), slash + 1))
+            manifest.addFolder(file.left(slash));
+        manifest.addFile(file);
     }
+    QString error;
+    QVERIFY2(manifest.write(host(folder), &error), qPrintable(error));
 }
 
 void TestUnInstall::record(const QString &uninstallString)
@@ -399,8 +409,10 @@ void TestUnInstall::linksInsideAreNotFollowed()
     install(folder);
     record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
 
-    // The user's own things, reached only through links.
+    // The user's own things, reached only through links; one of them under a
+    // name the installation wrote too.
     writeFile(QStringLiteral("C:\\Windows\\Fonts\\simsun.ttc"), "system font");
+    writeFile(QStringLiteral("C:\\Windows\\Fonts\\CorvaneSans.ttf"), "the system's own");
     writeFile(QStringLiteral("D:\\Photos\\2024\\a.jpg"), "photo");
     writeFile(QStringLiteral("D:\\Photos\\b.jpg"), "photo");
     const auto windowsBefore = snapshot(QStringLiteral("C:\\Windows"));
@@ -419,8 +431,12 @@ void TestUnInstall::linksInsideAreNotFollowed()
 
     QCOMPARE(snapshot(QStringLiteral("C:\\Windows")), windowsBefore);
     QCOMPARE(snapshot(QStringLiteral("D:\\Photos")), photosBefore);
-    QVERIFY(!exists(folder + QStringLiteral("\\bin")));
-    QVERIFY(!exists(folder + QStringLiteral("\\fonts")));
+    // The installation's files are gone; the links someone put in its
+    // folders are not the installation's, and stay.
+    QCOMPARE(snapshot(folder + QStringLiteral("\\bin")).keys(),
+             (QStringList{ QStringLiteral("32bit"), QStringLiteral("32bit/b.jpg"), QStringLiteral("photos") }));
+    QVERIFY(QFileInfo(host(folder + QStringLiteral("\\fonts"))).isSymLink());
+    QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("not following"));
     QVERIFY(!exists(Shortcuts.first()));
     QVERIFY(!exists(UserData));
     QVERIFY(!exists(QStringLiteral("D:\\Links\\ad_init.png")));

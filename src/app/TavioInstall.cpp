@@ -2,6 +2,7 @@
 
 #include "install/Loading.h"
 #include "notices/MsgTipError.h"
+#include "notices/MsgTipFailure.h"
 #include "notices/MsgTipRunning.h"
 #include "options/OneStepInstall.h"
 #include "ui_TavioInstall.h"
@@ -27,6 +28,7 @@ TavioInstall::TavioInstall(QWidget *parent)
     loading = new Loading(ui->stackedWidget, Qt::Widget);
     msgTipRunning = new MsgTipRunning(this);
     msgTipError = new MsgTipError(this);
+    msgTipFailure = new MsgTipFailure(this);
 
     ui->stackedWidget->addWidget(oneStepInstall);
     ui->stackedWidget->addWidget(loading);
@@ -41,6 +43,8 @@ TavioInstall::TavioInstall(QWidget *parent)
     connect(oneStepInstall, &OneStepInstall::closeUI, this, &TavioInstall::closeUISlots);
     connect(loading, &Loading::closeUI, this, &TavioInstall::closeUISlots);
     connect(loading, &Loading::runEnded, this, &TavioInstall::closeWhenRunEnded);
+    connect(oneStepInstall, &OneStepInstall::installCheckFailed, this, &TavioInstall::installFailedSlots);
+    connect(loading, &Loading::installFailed, this, &TavioInstall::installFailedSlots);
 }
 
 TavioInstall::~TavioInstall()
@@ -82,6 +86,11 @@ void TavioInstall::tavioisRunningSlots()
 void TavioInstall::corvaneInstallErrorSlots()
 {
     msgTipError->show();
+}
+
+void TavioInstall::installFailedSlots(InstallOutcome cause)
+{
+    msgTipFailure->showCause(cause);
 }
 
 // Closing ends the event loop and destroys the pages; a worker thread that is

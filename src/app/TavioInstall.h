@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/InstallOutcome.h"
 #include "widgets/ShadowDialog.h"
 
 #include <QPoint>
@@ -7,6 +8,7 @@
 
 class Loading;
 class MsgTipError;
+class MsgTipFailure;
 class MsgTipRunning;
 class OneStepInstall;
 
@@ -33,6 +35,9 @@ public slots:
     void closeUISlots();
     void tavioisRunningSlots();
     void corvaneInstallErrorSlots();
+    // A run that cannot be done, or that failed, for a cause other than
+    // files in use or a refused path: the failure notice names it.
+    void installFailedSlots(InstallOutcome cause);
 
 public:
     // Closing (the close button, Escape, the system's close) is put off while
@@ -54,5 +59,6 @@ private:
     QPoint dragOffset;
     MsgTipRunning *msgTipRunning;
     MsgTipError *msgTipError;
+    MsgTipFailure *msgTipFailure;
     bool closeRequested = false;
 };

@@ -1,6 +1,7 @@
 #include "install/Loading.h"
 
 #include "globalinclude.h"
+#include "install/InstallFolder.h"
 #include "install/OffLineTask.h"
 #include "log/Log.h"
 #include "platform/Platform.h"
@@ -39,6 +40,7 @@ Loading::Loading(QWidget *parent, Qt::WindowFlags flags)
     connect(task, &OffLineTask::flushLabel, this, &Loading::flushLabelSlots);
     connect(task, &OffLineTask::setTimerSpeedSignal, this, &Loading::setTimerSpeedSlots);
     connect(task, &OffLineTask::tavioisRunning, this, &Loading::tavioisRunningSlots);
+    connect(task, &OffLineTask::installFailed, this, &Loading::installFailedSlots);
     connect(workThread, &QThread::finished, this, [this] {
         --unfinishedRuns;
         emit runEnded();
@@ -90,9 +92,13 @@ bool Loading::isRunning() const
 
 void Loading::startLoad(const QString &path)
 {
-    if (!QDir().mkpath(WindowsPath(path).local())) {
+    int createdLevels = 0;
+    QString reason;
+    if (!InstallFolder::create(WindowsPath(path), &createdLevels, &reason)) {
         WRITE_LOG("installDir.mkdir fail");
+        WRITE_LOG("%s", reason.toUtf8().constData());
         showFailure();
+        emit installFailed(InstallOutcome::FolderNotCreatable);
         return;
     }
     WRITE_LOG("installPath = %s", path.toUtf8().constData());
@@ -101,6 +107,7 @@ void Loading::startLoad(const QString &path)
     // start() while it is still finishing would do nothing at all.
     workThread->wait();
     task->installPath = path;
+    task->createdLevels = createdLevels;
     ++unfinishedRuns;
     workThread->start();
     DEBUG_LINE << "work thread started for" << path; // read by the start-up benchmark
@@ -158,6 +165,13 @@ void Loading::tavioisRunningSlots()
     workThread->quit();
     showFailure();
     emit tavioisRunning();
+}
+
+void Loading::installFailedSlots(InstallOutcome cause)
+{
+    workThread->quit();
+    showFailure();
+    emit installFailed(cause);
 }
 
 void Loading::showFailure()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/InstallOutcome.h"
 #include "widgets/PageDialog.h"
 
 #include <QProcess>
@@ -45,6 +46,9 @@ signals:
     void reTry();
     // The worker thread of a run has ended.
     void runEnded();
+    // The run (or the making of its folder) failed for a cause with a notice
+    // of its own; the failure pane shows.
+    void installFailed(InstallOutcome cause);
 
 public slots:
     void setTimerSpeedSlots(int speed = 1);
@@ -57,6 +61,7 @@ public slots:
     void on_pushButton_try_clicked();
     void on_pushButton_close_clicked();
     void tavioisRunningSlots();
+    void installFailedSlots(InstallOutcome cause);
 
 private:
     void showFailure();

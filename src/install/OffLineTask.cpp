@@ -3,6 +3,7 @@
 #include "extract/TavioJlCompress.h"
 #include "globalinclude.h"
 #include "install/FontFile.h"
+#include "install/InstallCheck.h"
 #include "log/Log.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -10,7 +11,6 @@
 #include "removal/SafeRemove.h"
 #include "removal/UnInstall.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,36 +18,29 @@
 
 namespace {
 
-// A complete payload has 326 entries; fewer means files were in use.
-constexpr int MinimumEntries = 300;
-
 const QString DataFolder = QStringLiteral("\\Corvane"); // below APPDATA
 const WindowsPath FontsFolder(QStringLiteral("C:\\Windows\\Fonts"));
 const QString FontsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
-const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\") + Product::Name;
-
-// QProcess kills its program when it is destroyed, but an installer that is
-// still busy must be left to finish as if it had been started on its own. The
-// process object moves to the application's thread, whose event loop outlives
-// every run, and is deleted there once the program has ended; should the
-// application end first, the object is never deleted and the program goes on.
-void leaveRunning(QProcess *process)
-{
-    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     &QObject::deleteLater);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        process->moveToThread(app->thread());
-}
 
 } // namespace
 
 OffLineTask::OffLineTask(QObject *parent)
     : QObject(parent)
 {
+    qRegisterMetaType<InstallOutcome>();
 }
 
 void OffLineTask::doWork()
 {
+    // Nothing is removed or written for a run that cannot succeed.
+    QString detail;
+    const InstallOutcome ready = InstallCheck::check(WindowsPath(installPath), m_archivePath, &detail);
+    if (ready != InstallOutcome::Installed) {
+        WRITE_LOG("check failed: %s", detail.toUtf8().constData());
+        fail(ready);
+        return;
+    }
+
     if (needUnInstall) {
         emit flushLabel(QStringLiteral("正在卸载..."));
         emit flushProcess(100);
@@ -61,12 +54,13 @@ void OffLineTask::doWork()
 
     emit flushLabel(QStringLiteral("正在安装..."));
     emit flushProcess(400);
-    const int written = installTavio();
+    int written = 0;
+    const InstallOutcome extracted = installTavio(&written);
     // The start-up benchmark times the installation's steps by this line and
     // the other marked ones: their function names and first words.
     DEBUG_LINE << "file total file num: ============= " << written;
-    if (written < MinimumEntries) {
-        emit tavioisRunning();
+    if (extracted != InstallOutcome::Installed) {
+        fail(extracted);
         return;
     }
 
@@ -77,8 +71,20 @@ void OffLineTask::doWork()
     emit setTimerSpeedSignal(1);
     DEBUG_LINE << "true"; // read by the start-up benchmark
 
-    addRedegit(installPath);
+    if (!addRedegit(installPath)) {
+        fail(InstallOutcome::RegistrationFailed);
+        return;
+    }
     emit installReslut(true);
+}
+
+// Files in use keep the notice the product has always shown for them.
+void OffLineTask::fail(InstallOutcome cause)
+{
+    if (cause == InstallOutcome::InUse)
+        emit tavioisRunning();
+    else
+        emit installFailed(cause);
 }
 
 void OffLineTask::setArchive(const QString &localPath)
@@ -92,11 +98,12 @@ void OffLineTask::setRuntimeInstallerWaits(int startWait, int finishWait)
     m_installerFinishWait = finishWait;
 }
 
-int OffLineTask::installTavio()
+InstallOutcome OffLineTask::installTavio(int *written)
 {
     emit flushLabel(QStringLiteral("正在安装Corvane..."));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
-    return Tavio::JlCompress::extractArchive(m_archivePath, WindowsPath(installPath).local()).size();
+    *written = Tavio::JlCompress::extractArchive(m_archivePath, WindowsPath(installPath).local()).size();
+    return *written > 0 ? InstallOutcome::Installed : InstallOutcome::InUse;
 }
 
 void OffLineTask::installVc_r()
@@ -104,22 +111,37 @@ void OffLineTask::installVc_r()
     const WindowsPath installer(Product::runtimeInstallerIn(WindowsPath(installPath)).native());
     DEBUG_LINE << installer;
 
-    const WindowsPath dataFolder(systemEnvironmentValue(QStringLiteral("APPDATA")) + DataFolder);
-    const QString localDataFolder = dataFolder.local();
-    if (!QDir(localDataFolder).exists() && !QDir().mkdir(localDataFolder)) {
-        WRITE_LOG("TAVIO_DATA_PATH.mkdir fail");
+    // Without APPDATA the per-user folder would be a folder at the drive's
+    // root, anybody's; the copy is then left out, the installation not.
+    const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
+    if (appData.isEmpty()) {
+        WRITE_LOG("APPDATA is not set: no per-user copy of %s", installer.text().toUtf8().constData());
+    } else if (!copyRuntimeInstaller(installer, WindowsPath(appData + DataFolder))) {
         return;
-    }
-
-    const QString copy = (dataFolder / Product::RuntimeInstaller).local();
-    if (QFile::exists(installer.local())) {
-        if (QFile::exists(copy))
-            SafeRemove::removeFile(copy);
-        QFile::copy(installer.local(), copy);
     }
 
     emit flushLabel(QStringLiteral("正在安装Corvane所需的VC库..."));
     runRuntimeInstaller(installer);
+}
+
+// The product looks for the runtime installer in its per-user data folder.
+// False when that folder cannot be made, which skips the runtime step.
+bool OffLineTask::copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder)
+{
+    const QString localDataFolder = dataFolder.local();
+    if (!QDir(localDataFolder).exists() && !QDir().mkdir(localDataFolder)) {
+        WRITE_LOG("TAVIO_DATA_PATH.mkdir fail");
+        return false;
+    }
+    const QString copy = (dataFolder / Product::RuntimeInstaller).local();
+    if (QFile::exists(installer.local())) {
+        if (QFile::exists(copy))
+            SafeRemove::removeFile(copy);
+        QFile source(installer.local());
+        if (!source.copy(copy))
+            WRITE_LOG("cannot copy to %s: %s", logPath(copy).constData(), source.errorString().toUtf8().constData());
+    }
+    return true;
 }
 
 // The installer runs from the installation folder, which this elevated process
@@ -136,22 +158,24 @@ void OffLineTask::runRuntimeInstaller(const WindowsPath &installer)
     auto *process = new QProcess;
     Platform::setUpProgram(*process, installer, arguments);
     process->start();
-    if (process->waitForStarted(m_installerStartWait))
-        process->waitForFinished(m_installerFinishWait);
-    else
+    if (!process->waitForStarted(m_installerStartWait))
         DEBUG_LINE << process->errorString();
-
-    if (process->state() == QProcess::NotRunning)
-        delete process;
-    else
-        leaveRunning(process);
+    // An installer still busy after the wait is left to finish on its own.
+    Platform::waitOrLeaveRunning(process, m_installerFinishWait);
 }
 
 void OffLineTask::installFonts()
 {
     const WindowsPath sourceFolder = WindowsPath(installPath) / QStringLiteral("fonts");
+    QList<WindowsPath> installed;
+    // Only the payload's own fonts: never what a link in the installation
+    // folder leads to.
+    const QString link = Platform::linkBelow(QDir::cleanPath(WindowsPath(installPath).local()),
+                                             QDir::cleanPath(sourceFolder.local()));
     const QDir source(sourceFolder.local());
-    if (source.exists()) {
+    if (!link.isEmpty()) {
+        WRITE_LOG("not following %s", logPath(link).constData());
+    } else if (source.exists()) {
         // QDir sorts by name, ignoring case, unless told otherwise.
         const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
         for (const QFileInfo &entry : entries) {
@@ -161,29 +185,59 @@ void OffLineTask::installFonts()
             // The start-up benchmark takes the first of these lines for the
             // start of the font step.
             DEBUG_LINE << sourceFolder.text() + QLatin1Char('/') + name;
-            const WindowsPath destination = FontsFolder / name;
-            const QString localDestination = destination.local();
-            if (QFile::exists(localDestination))
-                SafeRemove::removeFile(localDestination);
-            QFile::copy(entry.filePath(), localDestination);
-            registerFont(name);
+            copyFont(entry.filePath(), FontsFolder / name);
+            if (registerFont(name))
+                installed.append(FontsFolder / name);
         }
     }
+    // One announcement for all: every running program rereads its fonts.
+    Platform::announceFonts(installed);
     emit flushLabel(QStringLiteral("正在安装主播喜欢的字体..."));
+}
+
+// A font the system holds open cannot be replaced; the old one then stays.
+void OffLineTask::copyFont(const QString &source, const WindowsPath &destination)
+{
+    const QString localDestination = destination.local();
+    if (QFile::exists(localDestination))
+        SafeRemove::removeFile(localDestination);
+    QFile font(source);
+    if (!font.copy(localDestination))
+        WRITE_LOG("cannot copy %s: %s", destination.text().toUtf8().constData(), font.errorString().toUtf8().constData());
 }
 
 // Windows loads the fonts that the registry records, at sign-in; a file that
 // is merely copied into the fonts folder stays unused. The font that ends up
 // in the folder is recorded, which is the old one when the system held it.
-void OffLineTask::registerFont(const QString &fileName)
+// A name that another program's font file already holds stays with it.
+bool OffLineTask::registerFont(const QString &fileName)
 {
     const WindowsPath font = FontsFolder / fileName;
     const QString fullName = FontFile::fullName(font.local());
     DEBUG_LINE << font << fullName;
     if (fullName.isEmpty())
-        return;
-    RegistryKey(FontsKey).setValue(fullName + QStringLiteral(" (TrueType)"), fileName);
-    Platform::announceFont(font);
+        return false;
+
+    RegistryKey fonts(FontsKey);
+    const QString valueName = fullName + QStringLiteral(" (TrueType)");
+    const QString recorded = fonts.value(valueName);
+    if (!recorded.isEmpty() && recorded.compare(fileName, Qt::CaseInsensitive) != 0 && isFontFile(recorded)) {
+        WRITE_LOG("%s stays with %s", valueName.toUtf8().constData(), recorded.toUtf8().constData());
+        return false;
+    }
+    if (!fonts.setValue(valueName, fileName)) {
+        WRITE_LOG("cannot record %s: %s", valueName.toUtf8().constData(), fonts.errorText().toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// A font's registry data names its file in the fonts folder, or elsewhere by
+// a full path.
+bool OffLineTask::isFontFile(const QString &recorded)
+{
+    const WindowsPath path(recorded);
+    return QFileInfo((path.isAbsolute() ? path : FontsFolder / recorded).local()).isFile();
 }
 
 void runUnInstall(std::function<void(bool)> callback)
@@ -192,40 +246,45 @@ void runUnInstall(std::function<void(bool)> callback)
     remover.deleteThread()->doTheDeleteAction();
 }
 
-void addRedegit(QString path)
+bool addRedegit(QString path)
 {
     DEBUG_LINE << path;
     const WindowsPath folder(WindowsPath(path).native());
     DEBUG_LINE << folder;
     const QString program = Product::programIn(folder).text();
     const QString uninstaller = Product::uninstallerIn(folder).text();
+    const QString protocol = Product::ProtocolKey;
 
-    RegistryKey uninstall(Product::UninstallKey);
-    uninstall.setValue(QStringLiteral("DisplayIcon"), program);
-    uninstall.setValue(QStringLiteral("DisplayName"), Product::Name);
-    uninstall.setValue(QStringLiteral("DisplayVersion"), Product::Version);
-    uninstall.setValue(QStringLiteral("CorvanePath"), program);
-    uninstall.setValue(QStringLiteral("CorvaneInitPath"), program);
-    uninstall.setValue(QStringLiteral("Publisher"), QStringLiteral("Marlet"));
-    uninstall.setValue(QStringLiteral("UninstallString"), uninstaller);
-    uninstall.setValue(QStringLiteral("DisplayVersionType"), Product::VersionType);
-
-    {
-        RegistryKey protocol(ProtocolKey);
-        protocol.setValue(QString(), QStringLiteral("CorvaneProtocol"));
-        protocol.setValue(QStringLiteral("URL Protocol"), program);
-    }
     const struct {
-        QString subkey;
+        QString key;
+        QString name;
         QString data;
-    } subkeys[] = {
-        { QStringLiteral("\\DefaultIcon"), QStringLiteral("") },
-        { QStringLiteral("\\shell"), QStringLiteral("open") },
-        { QStringLiteral("\\shell\\open"), QStringLiteral("open") },
-        { QStringLiteral("\\shell\\open\\command"), QLatin1Char('"') + program + QStringLiteral("\" \"%1\"") },
+    } values[] = {
+        { Product::UninstallKey, QStringLiteral("DisplayIcon"), program },
+        { Product::UninstallKey, QStringLiteral("DisplayName"), Product::Name },
+        { Product::UninstallKey, QStringLiteral("DisplayVersion"), Product::Version },
+        { Product::UninstallKey, QStringLiteral("CorvanePath"), program },
+        { Product::UninstallKey, QStringLiteral("CorvaneInitPath"), program },
+        { Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Marlet") },
+        { Product::UninstallKey, QStringLiteral("UninstallString"), uninstaller },
+        { Product::UninstallKey, QStringLiteral("DisplayVersionType"), Product::VersionType },
+        { protocol, QString(), QStringLiteral("CorvaneProtocol") },
+        { protocol, QStringLiteral("URL Protocol"), program },
+        { protocol + QStringLiteral("\\DefaultIcon"), QString(), QStringLiteral("") },
+        { protocol + QStringLiteral("\\shell"), QString(), QStringLiteral("open") },
+        { protocol + QStringLiteral("\\shell\\open"), QString(), QStringLiteral("open") },
+        { protocol + QStringLiteral("\\shell\\open\\command"), QString(),
+          QLatin1Char('"') + program + QStringLiteral("\" \"%1\"") },
     };
-    for (const auto &key : subkeys)
-        RegistryKey(ProtocolKey + key.subkey).setValue(QString(), key.data);
-
-    uninstall.sync();
+    // A later run finds this installation only by these values: one that
+    // cannot be written fails the run.
+    for (const auto &value : values) {
+        RegistryKey key(value.key);
+        if (!key.setValue(value.name, value.data)) {
+            WRITE_LOG("cannot write %s\\%s: %s", value.key.toUtf8().constData(), value.name.toUtf8().constData(),
+                      key.errorText().toUtf8().constData());
+            return false;
+        }
+    }
+    return true;
 }

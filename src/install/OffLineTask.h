@@ -1,5 +1,8 @@
 #pragma once
 
+#include "globalinclude.h"
+#include "install/InstallOutcome.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,6 +25,9 @@ public:
     // during a run.
     QString installPath;
     bool needUnInstall = false;
+    // How many levels of installPath the page made for this run (see
+    // InstallFolder), for the installation's manifest.
+    int createdLevels = 0;
 
 signals:
     void flushProcess(int value);
@@ -29,6 +35,9 @@ signals:
     void flushLabel(QString text);
     void installReslut(bool bRet);
     void setTimerSpeedSignal(int speed);
+    // The run ended without the product installed, for a cause other than
+    // files in use (which is tavioisRunning).
+    void installFailed(InstallOutcome cause);
 
 public slots:
     void doWork();
@@ -40,15 +49,20 @@ public:
     // (30 s each unless set); one still busy after that is left running.
     void setRuntimeInstallerWaits(int startWait, int finishWait);
 
-    int installTavio();
+    // Extracts the payload into the folder; written: the entries written.
+    InstallOutcome installTavio(int *written);
     void installVc_r();
     void installFonts();
 
 private:
+    void fail(InstallOutcome cause);
+    static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
     void runRuntimeInstaller(const WindowsPath &installer);
-    static void registerFont(const QString &fileName);
+    static void copyFont(const QString &source, const WindowsPath &destination);
+    static bool registerFont(const QString &fileName);
+    static bool isFontFile(const QString &recorded);
 
-    QString m_archivePath = QStringLiteral(":/ReleaseBin/Tavio.zip");
+    QString m_archivePath = Product::Payload;
     int m_installerStartWait = 30000;  // ms
     int m_installerFinishWait = 30000; // ms
 };
@@ -59,5 +73,6 @@ private:
 void runUnInstall(std::function<void(bool)> callback);
 
 // Records the installation in folder path (either separator) as the product's
-// uninstall entry and as the handler of the CorvaneLite URL protocol.
-void addRedegit(QString path);
+// uninstall entry and as the handler of the CorvaneLite URL protocol. False,
+// with a log line, when a value cannot be written.
+bool addRedegit(QString path);

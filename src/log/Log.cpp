@@ -33,6 +33,11 @@ QByteArray composeLogLine(const QDateTime &when, const char *file, const char *f
     return stamp + head + message.left(room) + '\n';
 }
 
+QByteArray logPath(const QString &localPath)
+{
+    return WindowsPath::fromLocal(localPath).native().toUtf8();
+}
+
 void writeLog(const char *file, const char *function, int line, const char *format, ...)
 {
     char message[MessageBufferSize] = {};

@@ -22,5 +22,8 @@ void writeLog(const char *file, const char *function, int line, const char *form
 QByteArray composeLogLine(const QDateTime &when, const char *file, const char *function, int line,
                           const QByteArray &message);
 
+// A path of this machine as the log shows every path: in Windows form, UTF-8.
+QByteArray logPath(const QString &localPath);
+
 #define WRITE_LOG(...) writeLog(__FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
 #define DEBUG_LINE qDebug() << __FILE__ << __FUNCTION__ << "():" << __LINE__

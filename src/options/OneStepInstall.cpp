@@ -1,11 +1,13 @@
 #include "options/OneStepInstall.h"
 
 #include "globalinclude.h"
+#include "install/InstallCheck.h"
 #include "log/Log.h"
 #include "notices/MsgTipInstalled.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 #include "removal/DeleteDirectory.h"
+#include "removal/SafeRemove.h"
 #include "ui_OneStepInstall.h"
 
 #include <QFile>
@@ -125,6 +127,16 @@ void OneStepInstall::on_pushButton_clicked()
         return;
     }
 
+    // Before the earlier installation is offered for removal: a run that
+    // cannot succeed must not cost the user that installation.
+    QString detail;
+    const InstallOutcome ready = InstallCheck::check(WindowsPath(installPath), Product::Payload, &detail);
+    if (ready != InstallOutcome::Installed) {
+        WRITE_LOG("check failed: %s", detail.toUtf8().constData());
+        emit installCheckFailed(ready);
+        return;
+    }
+
     const WindowsPath oldProgram = Product::programIn(WindowsPath(oldInstallPath));
     const bool installedElsewhere = !oldInstallPath.isEmpty()
                                     && oldInstallPath.toLower() != comparablePath.toLower()
@@ -191,10 +203,31 @@ void OneStepInstall::delWebCookie()
     DEBUG_LINE << "del cookie -->" << localData;
     DEBUG_LINE << "del cookie -->" << browserConfig;
 
-    DEBUG_LINE << DeleteDirectory(WindowsPath(localData), true);
-    DEBUG_LINE << DeleteDirectory(WindowsPath(browserConfig), true);
+    // Any user can put a link or junction in these folders; the cleanup never
+    // goes through one (it would reach another user's data), only removes one
+    // standing where the folder or file itself should be.
+    const WindowsPath localAppData(withSlashes(appData + QStringLiteral("\\..\\Local")));
+    DEBUG_LINE << cleanWithoutLinks(localAppData, WindowsPath(localData));
+    DEBUG_LINE << cleanWithoutLinks(WindowsPath(appData), WindowsPath(browserConfig));
 
     const WindowsPath guidance(appData + QStringLiteral("\\Corvane\\GuidanceLite"));
     DEBUG_LINE << guidance;
-    QFile::remove(guidance.local());
+    if (!linkOnTheWay(WindowsPath(appData), guidance))
+        QFile::remove(guidance.local());
+}
+
+bool OneStepInstall::cleanWithoutLinks(const WindowsPath &base, const WindowsPath &folder)
+{
+    if (linkOnTheWay(base, folder))
+        return false;
+    return DeleteDirectory(folder, true);
+}
+
+// Says so in the log when there is one.
+bool OneStepInstall::linkOnTheWay(const WindowsPath &base, const WindowsPath &path)
+{
+    const QString link = SafeRemove::linkOnTheWay(base.local(), path.local());
+    if (!link.isEmpty())
+        WRITE_LOG("not following %s", logPath(link).constData());
+    return !link.isEmpty();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "install/InstallOutcome.h"
 #include "widgets/PageDialog.h"
 
 #include <QString>
 
 class MsgTipInstalled;
+class WindowsPath;
 
 namespace Ui {
 class OneStepInstall;
@@ -38,6 +40,9 @@ signals:
     void closeUI();
     void tavioisRunning();
     void corvaneInstallError();
+    // The folder passed the path rule, but an installation there cannot
+    // succeed (no room, no write access, ...); nothing was touched.
+    void installCheckFailed(InstallOutcome cause);
 
 protected:
     // Asks the user for a folder, in "/" form; empty when the user cancels.
@@ -54,6 +59,8 @@ private slots:
 private:
     void makeLicenceEndReachable();
     void delWebCookie();
+    static bool cleanWithoutLinks(const WindowsPath &base, const WindowsPath &folder);
+    static bool linkOnTheWay(const WindowsPath &base, const WindowsPath &path);
 
     Ui::OneStepInstall *ui;
     QString defaultInstallPath;

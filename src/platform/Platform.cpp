@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,19 @@ void setUpProgram(QProcess &process, const WindowsPath &program, const QStringLi
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+bool waitOrLeaveRunning(QProcess *process, int finishWait)
+{
+    if (process->state() == QProcess::NotRunning || process->waitForFinished(finishWait)) {
+        delete process;
+        return true;
+    }
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     &QObject::deleteLater);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        process->moveToThread(app->thread());
+    return false;
 }
 
 QString linkBelow(const QString &folder, const QString &path)

@@ -2,6 +2,7 @@
 
 #include "platform/WindowsPath.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,14 +59,25 @@ bool isLinkOrMountPoint(const QFileInfo &entry);
 // empty when there is none. Entries that do not exist yet end the search.
 QString linkBelow(const QString &folder, const QString &path);
 
+// How many names the file has (hard links); 1 for an ordinary file, 0 when
+// it cannot be told.
+int hardLinkCount(const QString &localPath);
+
+// Waits up to finishWait ms for a started program to end. One still running
+// then is left to finish on its own: the process object is handed to the
+// application's thread, deleted there once the program has ended, and never
+// kills it (destroying a QProcess would). False when it was left running.
+bool waitOrLeaveRunning(QProcess *process, int finishWait);
+
 // Releases a leftover of the running-product probe that no live process holds
 // any more, so that it is not taken for a running product; a segment that a
 // live process holds stays. Call before QSharedMemory::create() on the key.
 void releaseStaleSharedMemory(const QString &key);
 
-// Makes a font just copied into the system fonts folder and recorded in the
-// registry usable in the running session too; Windows itself loads recorded
-// fonts only at the next sign-in. Nothing happens on an emulated computer.
-void announceFont(const WindowsPath &fontPath);
+// Makes fonts just copied into the system fonts folder and recorded in the
+// registry usable in the running session too (Windows itself loads recorded
+// fonts only at the next sign-in), and tells running programs once. Nothing
+// happens on an emulated computer.
+void announceFonts(const QList<WindowsPath> &fonts);
 
 } // namespace Platform

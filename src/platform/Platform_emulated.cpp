@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QSharedMemory>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
 #include <QStandardPaths>
 
 namespace {
@@ -144,6 +146,12 @@ bool isLinkOrMountPoint(const QFileInfo &entry)
     return entry.isDir() && QStorageInfo(entry.absoluteFilePath()).rootPath() == entry.canonicalFilePath();
 }
 
+int hardLinkCount(const QString &localPath)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(localPath).constData(), &status) == 0 ? int(status.st_nlink) : 0;
+}
+
 void releaseStaleSharedMemory(const QString &key)
 {
     // A System V segment outlives a holder that was killed, and every later
@@ -155,9 +163,9 @@ void releaseStaleSharedMemory(const QString &key)
         probe.detach();
 }
 
-void announceFont(const WindowsPath &fontPath)
+void announceFonts(const QList<WindowsPath> &fonts)
 {
-    Q_UNUSED(fontPath); // no session loads fonts here
+    Q_UNUSED(fonts); // no session loads fonts here
 }
 
 } // namespace Platform

@@ -50,17 +50,34 @@ bool isLinkOrMountPoint(const QFileInfo &entry)
     return entry.isSymbolicLink() || entry.isJunction();
 }
 
+int hardLinkCount(const QString &localPath)
+{
+    const std::wstring path = QDir::toNativeSeparators(localPath).toStdWString();
+    // Opening for no access at all reads the file's information whoever holds it.
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool read = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return read ? int(information.nNumberOfLinks) : 0;
+}
+
 void releaseStaleSharedMemory(const QString &key)
 {
     Q_UNUSED(key); // Windows frees a section when its last holder ends, however it ends
 }
 
-void announceFont(const WindowsPath &fontPath)
+void announceFonts(const QList<WindowsPath> &fonts)
 {
-    const std::wstring path = fontPath.native().toStdWString();
+    bool added = false;
+    for (const WindowsPath &font : fonts)
+        added = AddFontResourceW(font.native().toStdWString().c_str()) > 0 || added;
     // Running programs reread the font list on WM_FONTCHANGE; one that hangs
-    // must not hold up the installation.
-    if (AddFontResourceW(path.c_str()) > 0)
+    // must not hold up the installation, and each window that does not answer
+    // costs the timeout, so the message goes out once.
+    if (added)
         SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
 }
 

@@ -25,18 +25,29 @@ public:
 
     // The string data of a value; an empty string when it is missing.
     QString value(const QString &name) const;
-    void setValue(const QString &name, const QString &data);
+    // False when the value could not be written (no access, a read-only
+    // registry); errorText() then says why.
+    bool setValue(const QString &name, const QString &data);
 
     // All values and subkeys go, and the key itself is gone afterwards.
-    void clear();
+    bool clear();
+
+    // Whether a value could be written into this key now, asked without
+    // writing anything; errorText() says why not.
+    bool canWrite() const;
 
     // Writes pending changes through; also done when the key is destroyed.
     void sync();
 
+    // The system's reason for the last failure.
+    QString errorText() const { return m_errorText; }
+
 private:
     QString settingsKey(const QString &name) const;
+    bool synced();
 
     QString m_keyPath;
     std::unique_ptr<QSettings> m_settings;
     QString m_group; // where the key's values live inside m_settings; unused on Windows
+    mutable QString m_errorText;
 };

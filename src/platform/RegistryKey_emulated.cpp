@@ -2,6 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <QFile>
+#include <QTemporaryFile>
+
 // The emulated registry: one INI file in the system root, the key path as the
 // group ("HKEY_CLASSES_ROOT/CorvaneLite/shell"), a value as a key of that
 // group, the default value as ".". QSettings would keep a backslash inside a
@@ -20,6 +23,20 @@ QString storedSpelling(const QStringList &storedNames, const QString &name)
             return stored;
     }
     return name;
+}
+
+// Why the registry file cannot be written, asked by opening it (or, when it
+// does not exist yet, a file beside it) for writing; empty when it can.
+QString writeError(const QString &fileName)
+{
+    QFile file(fileName);
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadWrite))
+            return QString();
+        return file.errorString();
+    }
+    QTemporaryFile probe(fileName);
+    return probe.open() ? QString() : probe.errorString();
 }
 
 } // namespace
@@ -59,20 +76,22 @@ QString RegistryKey::value(const QString &name) const
     return m_settings->value(settingsKey(name)).toString();
 }
 
-void RegistryKey::setValue(const QString &name, const QString &data)
+bool RegistryKey::setValue(const QString &name, const QString &data)
 {
-    if (m_group.isEmpty())
-        return;
+    if (m_group.isEmpty()) {
+        m_errorText = QStringLiteral("no such key: %1").arg(m_keyPath);
+        return false;
+    }
     // Written through at once, as the real registry does: another process
     // sees the value as soon as this returns.
     m_settings->setValue(settingsKey(name), data);
-    m_settings->sync();
+    return synced();
 }
 
-void RegistryKey::clear()
+bool RegistryKey::clear()
 {
     if (m_group.isEmpty())
-        return; // never the whole registry
+        return false; // never the whole registry
     // Value by value: QSettings::remove() on the group itself would also
     // take a value of the parent key that has the key's name.
     m_settings->beginGroup(m_group);
@@ -80,7 +99,24 @@ void RegistryKey::clear()
     for (const QString &entry : entries)
         m_settings->remove(entry);
     m_settings->endGroup();
+    return synced();
+}
+
+// QSettings tells only that the file could not be written; the file itself
+// tells why.
+bool RegistryKey::synced()
+{
     m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    m_errorText = writeError(m_settings->fileName());
+    return false;
+}
+
+bool RegistryKey::canWrite() const
+{
+    m_errorText = writeError(m_settings->fileName());
+    return m_errorText.isEmpty();
 }
 
 void RegistryKey::sync()

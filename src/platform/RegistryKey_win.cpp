@@ -83,28 +83,67 @@ QString RegistryKey::value(const QString &name) const
     return QSettings(m_keyPath, QSettings::NativeFormat).value(settingsKey(name)).toString();
 }
 
-void RegistryKey::setValue(const QString &name, const QString &data)
+bool RegistryKey::setValue(const QString &name, const QString &data)
 {
-    if (m_keyPath.isEmpty())
-        return; // no hive: QSettings would write below HKEY_CURRENT_USER\Software
+    if (m_keyPath.isEmpty()) {
+        m_errorText = QStringLiteral("no hive in the key's path");
+        return false; // QSettings would write below HKEY_CURRENT_USER\Software
+    }
     if (!m_settings)
         m_settings = std::make_unique<QSettings>(m_keyPath, QSettings::NativeFormat);
+    // QSettings writes a native value at once and notes a refused write in
+    // its status.
     m_settings->setValue(settingsKey(name), data);
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    canWrite(); // for the system's reason
+    if (m_errorText.isEmpty())
+        m_errorText = QStringLiteral("the value could not be written");
+    return false;
 }
 
-void RegistryKey::clear()
+bool RegistryKey::clear()
 {
     if (!m_keyPath.contains(QLatin1Char('\\')))
-        return; // never a whole hive
+        return false; // never a whole hive
     if (!m_settings) {
         if (!keyExists(m_keyPath))
-            return;
+            return true;
         m_settings = std::make_unique<QSettings>(m_keyPath, QSettings::NativeFormat);
     }
     // QSettings deletes the emptied key itself when it is destroyed; do it
     // now rather than when this object goes.
     m_settings->clear();
+    const bool cleared = m_settings->status() == QSettings::NoError;
     m_settings.reset();
+    return cleared && !keyExists(m_keyPath);
+}
+
+// Opens the nearest existing key on the way for creating subkeys and
+// setting values, which is what a write needs; nothing is created.
+bool RegistryKey::canWrite() const
+{
+    const Hive *hive = hiveOf(m_keyPath);
+    if (!hive) {
+        m_errorText = QStringLiteral("no hive in the key's path");
+        return false;
+    }
+    QString subKey = m_keyPath.section(QLatin1Char('\\'), 1);
+    for (;;) {
+        HKEY handle = nullptr;
+        const LSTATUS opened = RegOpenKeyExW(hive->handle, reinterpret_cast<const wchar_t *>(subKey.utf16()), 0,
+                                             KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &handle);
+        if (opened == ERROR_SUCCESS) {
+            RegCloseKey(handle);
+            m_errorText.clear();
+            return true;
+        }
+        if (opened != ERROR_FILE_NOT_FOUND || subKey.isEmpty()) {
+            m_errorText = qt_error_string(int(opened));
+            return false;
+        }
+        subKey = subKey.contains(QLatin1Char('\\')) ? subKey.section(QLatin1Char('\\'), 0, -2) : QString();
+    }
 }
 
 void RegistryKey::sync()

@@ -33,6 +33,10 @@ public:
     QString native() const;
 
     bool isEmpty() const { return m_text.isEmpty(); }
+    // A drive path ("D:\Apps") or a share path ("\\server\share\Apps"): one
+    // that names the same place whatever the current drive and folder.
+    // "CorvaneLite", "\Apps" and the drive-relative "D:Apps" are not.
+    bool isAbsolute() const;
 
     // This path, a backslash and the relative path, which may hold either
     // separator itself ("bin\32bit\CorvaneLite32.exe").

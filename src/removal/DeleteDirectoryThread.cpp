@@ -4,6 +4,8 @@
 #include "log/Log.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
+#include "manifest/InstallManifest.h"
+#include "payload/PayloadListing.h"
 #include "removal/DeleteDirectory.h"
 #include "removal/SafeRemove.h"
 
@@ -18,6 +20,7 @@ namespace {
 const QString VirtualCameraLibrary = QStringLiteral("bin\\32bit\\CVNCam.dll");
 const QString PluginList = QStringLiteral("plugin.ini");
 const QStringList PluginFiles = { QStringLiteral("/ad_init.png"), QStringLiteral("/DSPAdvertPlugin.dll") };
+constexpr int RegisterWait = 5000; // ms, each for regsvr32 to start and to finish
 
 // The folder as this machine's file calls take it; without the separator a
 // trailing one leaves, a link is seen as a link.
@@ -57,8 +60,15 @@ void DeleteDirectoryThread::doTheDeleteAction()
 // (its target may be anything, system folders included).
 bool DeleteDirectoryThread::mayEnterInstallFolder() const
 {
-    return !m_currentAppPath.isEmpty() && !SafeRemove::isRoot(installFolder())
-           && !SafeRemove::isLink(QFileInfo(localFolder(installFolder())));
+    return isUsableFolder() && !SafeRemove::isLink(QFileInfo(localFolder(installFolder())));
+}
+
+// A relative or drive-relative folder ("CorvaneLite", "D:x") would be taken
+// from wherever the installer happens to run; like a root, it names no
+// installation of ours.
+bool DeleteDirectoryThread::isUsableFolder() const
+{
+    return installFolder().isAbsolute() && !SafeRemove::isRoot(installFolder());
 }
 
 WindowsPath DeleteDirectoryThread::installFolder() const
@@ -81,14 +91,21 @@ void DeleteDirectoryThread::uninstallDirectShowVCam()
     DEBUG_LINE << library;
 
     // regsvr32 is a Windows program: it gets the library in Windows form.
-    QProcess regsvr32;
-    Platform::setUpProgram(regsvr32, WindowsPath(QStringLiteral("regsvr32")),
+    auto *regsvr32 = new QProcess;
+    Platform::setUpProgram(*regsvr32, WindowsPath(QStringLiteral("regsvr32")),
                            { library, QStringLiteral("/u"), QStringLiteral("/s") });
     DEBUG_LINE << QStringLiteral("regsvr32 \"%1\" /u /s").arg(library);
-    if (regsvr32.startDetached())
-        DEBUG_LINE << "regsvr32 #1 succeeded: ";
-    else
-        DEBUG_LINE << "regsvr32 #1 failed: " << regsvr32.errorString();
+    regsvr32->start();
+    if (!regsvr32->waitForStarted(RegisterWait)) {
+        DEBUG_LINE << "regsvr32 #1 failed: " << regsvr32->errorString();
+        delete regsvr32;
+        return;
+    }
+    DEBUG_LINE << "regsvr32 #1 succeeded: ";
+    // The library must still be there while regsvr32 reads it; "bin" is
+    // deleted right after this.
+    if (!Platform::waitOrLeaveRunning(regsvr32, RegisterWait))
+        WRITE_LOG("regsvr32 still running after %d ms", RegisterWait);
 }
 
 void DeleteDirectoryThread::deletePluginDlls()
@@ -123,8 +140,8 @@ bool DeleteDirectoryThread::deleteFilesAndFolders()
 {
     if (m_currentAppPath.isEmpty())
         return false;
-    if (SafeRemove::isRoot(installFolder())) {
-        DEBUG_LINE << "refusing a drive or file-system root:" << m_currentAppPath;
+    if (!isUsableFolder()) {
+        DEBUG_LINE << "refusing a root or relative folder:" << m_currentAppPath;
         return false;
     }
     WRITE_LOG("folderDir = %s", m_currentAppPath.toUtf8().constData());
@@ -138,13 +155,10 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
     const QFileInfo folderInfo(localFolder(folder));
     const bool folderIsLink = SafeRemove::isLink(folderInfo);
 
+    InstallManifest manifest;
     if (!folderIsLink) {
-        const QDir inside(folderInfo.filePath());
-        for (const QString &name : qAsConst(m_folderList))
-            DeleteDirectory(QFileInfo(inside.filePath(name)));
-        for (const QString &name : qAsConst(m_fileList))
-            SafeRemove::removeFile(inside.filePath(name));
-        SafeRemove::removeFile(inside.filePath(Product::RuntimeInstaller));
+        manifest = recordedItems(folderInfo.filePath());
+        deleteRecordedItems(folderInfo.filePath(), manifest);
     }
 
     for (const WindowsPath &shortcut :
@@ -152,12 +166,86 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
         SafeRemove::removeFile(shortcut.local());
     DeleteDirectory(WindowsPath(Product::StartMenuFolder));
 
-    // No marker here: the emptied installation folder goes together with the
-    // parents it leaves empty; anything left inside keeps it, silently.
     if (folderIsLink)
         SafeRemove::removeLink(folderInfo.filePath());
     else
-        QDir().rmpath(folderInfo.filePath());
+        removeInstallFolder(folderInfo.filePath(), manifest);
+}
+
+// What the installation in the folder wrote, as its manifest records it. An
+// installation made before there were manifests gets the embedded payload's
+// entries below the product's own subfolders, and its root files: never a
+// whole folder, which may hold the user's own files.
+InstallManifest DeleteDirectoryThread::recordedItems(const QString &localFolder) const
+{
+    InstallManifest manifest = InstallManifest::read(localFolder);
+    if (manifest.isRecorded())
+        return manifest;
+
+    for (const QString &name : qAsConst(m_folderList))
+        manifest.addFolder(name);
+    for (const QString &entry : PayloadListing(Product::Payload).names()) {
+        const QString subfolder = entry.section(QLatin1Char('/'), 0, 0);
+        if (!m_folderList.contains(subfolder) || !entry.contains(QLatin1Char('/')))
+            continue;
+        if (entry.endsWith(QLatin1Char('/')))
+            manifest.addFolder(entry.chopped(1));
+        else
+            manifest.addFile(entry);
+    }
+    for (const QString &name : qAsConst(m_fileList))
+        manifest.addFile(name);
+    manifest.addFile(Product::RuntimeInstaller);
+    return manifest;
+}
+
+// Exactly the recorded files, then the recorded folders that are left empty,
+// deepest first; nothing is entered or deleted through a link or mount point.
+void DeleteDirectoryThread::deleteRecordedItems(const QString &localFolder, const InstallManifest &manifest)
+{
+    const QDir folder(localFolder);
+    for (const QString &file : manifest.files()) {
+        const QString path = folder.filePath(file);
+        const QString link = SafeRemove::linkOnTheWay(localFolder, path);
+        if (!link.isEmpty()) {
+            WRITE_LOG("not following %s", logPath(link).constData());
+            continue;
+        }
+        SafeRemove::removeFile(path);
+    }
+
+    QStringList folders = manifest.folders();
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const QString &a, const QString &b) { return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/')); });
+    for (const QString &subfolder : qAsConst(folders)) {
+        // A folder of ours that is a link now was put there by someone else.
+        const QString path = folder.filePath(subfolder);
+        const QString link = Platform::linkBelow(localFolder, path);
+        if (!link.isEmpty()) {
+            WRITE_LOG("not following %s", logPath(link).constData());
+            continue;
+        }
+        QDir().rmdir(path); // only when empty
+    }
+
+    for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
+        SafeRemove::removeFile(folder.filePath(name));
+}
+
+// The installation folder goes once it is empty, and with it the parents
+// that the installation made. Without a manifest nobody knows which those
+// were; the emptied folder then goes with every parent it leaves empty.
+void DeleteDirectoryThread::removeInstallFolder(const QString &localFolder, const InstallManifest &manifest)
+{
+    if (!manifest.isRecorded()) {
+        QDir().rmpath(localFolder);
+        return;
+    }
+    QDir folder(localFolder);
+    for (int level = 0; level < manifest.createdLevels(); ++level) {
+        if (!QDir().rmdir(folder.absolutePath()) || !folder.cdUp() || folder.isRoot())
+            return;
+    }
 }
 
 void DeleteDirectoryThread::deleteUninstallEntry()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
+class InstallManifest;
 class WindowsPath;
 
 // Removes the installation that the uninstall entry records: unregisters its
@@ -33,10 +34,14 @@ private:
     void deletePluginDlls();
     bool deleteFilesAndFolders();
     void deleteInstalledItems(const WindowsPath &folder);
+    InstallManifest recordedItems(const QString &localFolder) const;
+    static void deleteRecordedItems(const QString &localFolder, const InstallManifest &manifest);
+    static void removeInstallFolder(const QString &localFolder, const InstallManifest &manifest);
     void deleteUninstallEntry();
 
     WindowsPath installFolder() const;
     bool mayEnterInstallFolder() const;
+    bool isUsableFolder() const;
 
     QStringList m_fileList;
     QStringList m_folderList;

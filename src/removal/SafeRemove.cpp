@@ -1,5 +1,6 @@
 #include "removal/SafeRemove.h"
 
+#include "log/Log.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 
@@ -47,6 +48,13 @@ bool isRealFolder(const QFileInfo &info)
     return info.isDir() && !isLink(info) && !info.isShortcut();
 }
 
+QString linkOnTheWay(const QString &folder, const QString &path)
+{
+    const QString cleanPath = QDir::cleanPath(path);
+    const QString link = Platform::linkBelow(QDir::cleanPath(folder), cleanPath);
+    return link == cleanPath ? QString() : link;
+}
+
 bool removeLink(const QString &localPath)
 {
     // A link to a file, or any link on Linux, goes with the file call; a
@@ -63,10 +71,17 @@ bool removeFile(const QString &localPath)
     // A shell link to a folder reports the folder's type; it is a file all the same.
     if (info.isDir() && !info.isShortcut())
         return false;
-    // Owner-write clears the read-only attribute on Windows.
+    // Owner-write clears the read-only attribute on Windows. The attribute
+    // (and a Unix mode) belongs to the file, not to one of its names: with a
+    // second name elsewhere, clearing it would change that file too.
     const QFile::Permissions permissions = info.permissions();
-    if (!(permissions & QFileDevice::WriteOwner))
+    if (!(permissions & QFileDevice::WriteOwner)) {
+        if (Platform::hardLinkCount(localPath) > 1) {
+            WRITE_LOG("%s is read-only and has another name; left in place", logPath(localPath).constData());
+            return false;
+        }
         QFile::setPermissions(localPath, permissions | QFileDevice::WriteOwner);
+    }
     return QFile::remove(localPath);
 }
 

@@ -25,6 +25,12 @@ bool isLink(const QFileInfo &info);
 // reports its target's type.
 bool isRealFolder(const QFileInfo &info);
 
+// The link, junction or mount point that stands between folder and path
+// (both local, path below folder), which a removal of path would go through;
+// empty when there is none. Path itself may be a link: removing it removes
+// only the link.
+QString linkOnTheWay(const QString &folder, const QString &path);
+
 // Removes a link or junction itself; what it points to stays as it is.
 bool removeLink(const QString &localPath);
 

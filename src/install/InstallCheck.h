@@ -1,0 +1,29 @@
+#pragma once
+
+#include "install/InstallOutcome.h"
+
+#include <QString>
+
+class WindowsPath;
+
+// What can be known of a run before anything is removed or written: that the
+// installation folder can be made and written, that its volume has room for
+// what the payload unpacks to (less what it would overwrite), with a margin,
+// and that the registry takes the product's entries. A run that cannot
+// succeed never starts, so an earlier installation is never removed for it.
+class InstallCheck
+{
+public:
+    // Installed when the run may go ahead; else the cause, with the path and
+    // the system's reason in detail.
+    static InstallOutcome check(const WindowsPath &folder, const QString &archive, QString *detail);
+
+    // Room to spare beyond the payload: the last clusters of every file, the
+    // runtime installer's copy, the log.
+    static constexpr qint64 SpaceMargin = 32 * 1024 * 1024;
+
+private:
+    static InstallOutcome checkFolder(const QString &localFolder, QString *detail);
+    static InstallOutcome checkSpace(const QString &localFolder, const QString &archive, QString *detail);
+    static InstallOutcome checkRegistry(QString *detail);
+};

@@ -1,0 +1,28 @@
+#include "payload/PayloadListing.h"
+
+#include <quazip.h>
+#include <quazipfileinfo.h>
+
+PayloadListing::PayloadListing(const QString &archivePath)
+{
+    QuaZip archive(archivePath);
+    archive.setFileNameCodec("UTF-8");
+    if (!archive.open(QuaZip::mdUnzip))
+        return;
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!archive.getCurrentFileInfo(&info))
+            return;
+        m_entries.append({ info.name, qint64(info.uncompressedSize) });
+    }
+    m_valid = archive.getZipError() == UNZ_OK;
+}
+
+QStringList PayloadListing::names() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        names.append(entry.name);
+    return names;
+}
