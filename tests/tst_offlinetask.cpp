@@ -156,6 +156,8 @@ private slots:
     void runtimeInstaller();
     void slowRuntimeInstallerIsLeftRunning();
     void dataFolderCannotBeMade();
+    void runtimeInstallerWithoutAppData();
+    void fontsFolderThatIsALink();
 
 private:
     // One run on the worker thread, as the page starts it; false when it does
@@ -405,10 +407,14 @@ void TestOffLineTask::secondInstallationOverwritesInPlace()
 
 void TestOffLineTask::fontsAreCopiedAndRecorded()
 {
-    // An older read-only copy of one font, another program's font, and two
-    // things in the payload's fonts folder that are not fonts.
+    // An older read-only copy of one font, another program's font, another
+    // program's font file under the name of one of ours, a stale record of
+    // another, and two things in the payload's fonts folder that are not fonts.
     writeReadOnlyFile(FontsFolder + QStringLiteral("\\CorvaneSans-Bold.ttf"), "old");
     RegistryKey(FontsKey).setValue(QStringLiteral("Arial (TrueType)"), QStringLiteral("arial.ttf"));
+    writeFile(FontsFolder + QStringLiteral("\\DejaVuSerif.ttf"), "another program's copy");
+    RegistryKey(FontsKey).setValue(QStringLiteral("DejaVu Serif (TrueType)"), QStringLiteral("DejaVuSerif.ttf"));
+    RegistryKey(FontsKey).setValue(QStringLiteral("DejaVu Sans Mono (TrueType)"), QStringLiteral("gone.ttf"));
     writeFile(InstallFolder + QStringLiteral("/fonts/about.txt"), "not a font");
     QVERIFY(QDir().mkpath(host(InstallFolder + QStringLiteral("/fonts/extra"))));
 
@@ -432,10 +438,12 @@ void TestOffLineTask::fontsAreCopiedAndRecorded()
         const QByteArray installed = readFile(FontsFolder + QLatin1Char('\\') + font.file);
         QCOMPARE(installed, readFile(InstallFolder + QStringLiteral("/fonts/") + font.file));
         QVERIFY(installed.startsWith(QByteArray("\0\1\0\0", 4)));
-        QCOMPARE(fontsKey.value(font.fullName + QStringLiteral(" (TrueType)")), font.file);
+        const QString recorded = font.fullName == QLatin1String("DejaVu Serif") ? QStringLiteral("DejaVuSerif.ttf") : font.file;
+        QCOMPARE(fontsKey.value(font.fullName + QStringLiteral(" (TrueType)")), recorded);
         copied << font.file;
     }
     QCOMPARE(fontsKey.value(QStringLiteral("Arial (TrueType)")), QStringLiteral("arial.ttf"));
+    QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("DejaVu Serif (TrueType) stays with DejaVuSerif.ttf"));
 
     // Copied in name order, ignoring case; files only, and only fonts recorded.
     copied.prepend(QStringLiteral("about.txt"));
@@ -532,6 +540,43 @@ void TestOffLineTask::dataFolderCannotBeMade()
     QVERIFY(labels.isEmpty());
     QVERIFY(standInLog().isEmpty());
     QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("TAVIO_DATA_PATH.mkdir fail"));
+}
+
+// Without APPDATA the per-user folder would be a folder at the drive's root.
+void TestOffLineTask::runtimeInstallerWithoutAppData()
+{
+    writeFile(InstallFolder + QStringLiteral("/vc_redist.x86.exe"), runtimeInstallerStandIn());
+    QFile::setPermissions(host(InstallFolder + QStringLiteral("/vc_redist.x86.exe")), Executable);
+    const QStringList rootBefore = QDir(host(QStringLiteral("C:\\"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    qunsetenv("APPDATA");
+
+    OffLineTask task;
+    task.installPath = InstallFolder;
+    QSignalSpy labels(&task, &OffLineTask::flushLabel);
+    task.installVc_r();
+    qputenv("APPDATA", AppData.toUtf8());
+
+    QCOMPARE(QDir(host(QStringLiteral("C:\\"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
+    QCOMPARE(labels.count(), 1);
+    QCOMPARE(standInLog(), QStringList{ runtimeInstallerRun(InstallFolder) });
+}
+
+// Only the payload's own fonts go into the system: not what a link in the
+// installation folder leads to.
+void TestOffLineTask::fontsFolderThatIsALink()
+{
+    if (!Platform::isEmulated())
+        QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
+    writeFile(QStringLiteral("D:\\Elsewhere\\Private.ttf"), QByteArray("\0\1\0\0", 4));
+    makeLink(QStringLiteral("D:\\Elsewhere"), InstallFolder + QStringLiteral("/fonts"));
+    const auto fontsBefore = snapshot(FontsFolder);
+
+    OffLineTask task;
+    task.installPath = InstallFolder;
+    task.installFonts();
+
+    QCOMPARE(snapshot(FontsFolder), fontsBefore);
+    QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("not following"));
 }
 
 TAVIO_TEST_GUILESS_MAIN(TestOffLineTask)

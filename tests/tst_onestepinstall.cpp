@@ -134,6 +134,8 @@ private slots:
     void earlierInstallation();
 
     void cleanupAtConstruction();
+    void cleanupDoesNotFollowLinks_data();
+    void cleanupDoesNotFollowLinks();
     void cleanupWithoutAppData();
 
     void screenshots();
@@ -567,6 +569,44 @@ void TestOneStepInstall::cleanupAtConstruction()
     removed.sort();
     QCOMPARE(removed, QStringList({ "000003.log", "Cookies", "Cookies", "data_0", "locked" }));
     qputenv("APPDATA", savedAppData);
+}
+
+void TestOneStepInstall::cleanupDoesNotFollowLinks_data()
+{
+    QTest::addColumn<QString>("link");      // below APPDATA, to the other user's folder of that name
+    QTest::addColumn<bool>("followedBefore"); // a link in the middle of the way
+
+    QTest::newRow("the product's folder") << QStringLiteral("Corvane") << true;
+    QTest::newRow("a folder on the way") << QStringLiteral("Corvane\\plugin_config") << true;
+    QTest::newRow("the cleaned folder itself") << QStringLiteral("Corvane\\plugin_config\\quenad-browser") << false;
+}
+
+// Any user can put a link (a junction, on Windows) into their own folders;
+// the cleanup runs with administrator rights and must not reach another
+// user's data through one.
+void TestOneStepInstall::cleanupDoesNotFollowLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, followedBefore);
+    if (!Platform::isEmulated())
+        QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
+    const QByteArray savedAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", "C:\\Users\\tester\\AppData\\Roaming");
+    const QString appData = QStringLiteral("C:\\Users\\tester\\AppData\\Roaming");
+    const QString other = QStringLiteral("C:\\Users\\other\\AppData\\Roaming");
+    TestTree::writeFile(other + QStringLiteral("\\Corvane\\plugin_config\\quenad-browser\\cookies.db"), "theirs");
+    TestTree::writeFile(other + QStringLiteral("\\Corvane\\GuidanceLite"), "theirs");
+    const auto before = TestTree::snapshot(other);
+    TestTree::makeLink(other + QLatin1Char('\\') + link, appData + QLatin1Char('\\') + link);
+
+    TestPage page;
+    qputenv("APPDATA", savedAppData);
+
+    QCOMPARE(TestTree::snapshot(other), before);
+    const QByteArray log = TestTree::readFile(appData + QStringLiteral("\\TavioInstall.log"));
+    QCOMPARE(log.contains("not following"), followedBefore);
+    if (!followedBefore) // a link standing for the folder itself goes, as a link
+        QVERIFY(!TestTree::exists(appData + QLatin1Char('\\') + link));
 }
 
 void TestOneStepInstall::cleanupWithoutAppData()

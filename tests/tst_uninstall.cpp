@@ -9,6 +9,8 @@
 #include "removal/DeleteDirectoryThread.h"
 #include "removal/UnInstall.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,8 +64,9 @@ private slots:
     void linksInsideAreNotFollowed();
     void installFolderThatIsALink_data();
     void installFolderThatIsALink();
-    void rootFolder_data();
-    void rootFolder();
+    void refusedFolder_data();
+    void refusedFolder();
+    void readOnlyFileWithAnotherName();
 
 private:
     static void install(const QString &folder, int createdLevels = 2);
@@ -109,7 +112,8 @@ void TestUnInstall::init()
     RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).setValue(QString(), QStringLiteral("\"D:\\x.exe\" \"%1\""));
 }
 
-// A regsvr32 that writes its arguments, one a line, to a record file.
+// A regsvr32 that takes a moment, then writes its arguments, one a line, to
+// a record file, and whether the library it was given was still there.
 void TestUnInstall::putStandInOnPath(bool onPath)
 {
     const QString folder = m_tools.filePath(onPath ? QStringLiteral("bin") : QStringLiteral("empty"));
@@ -118,7 +122,9 @@ void TestUnInstall::putStandInOnPath(bool onPath)
     if (onPath) {
         QFile script(folder + QStringLiteral("/regsvr32"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_tools.filePath(QStringLiteral("record")).toUtf8() + "'\n");
+        const QByteArray record = m_tools.filePath(QStringLiteral("record")).toUtf8();
+        script.write("#!/bin/sh\nsleep 0.5\nprintf '%s\\n' \"$@\" >> '" + record + "'\n"
+                     "[ -e \"$TAVIO_TEST_LIBRARY\" ] && echo 'library there' >> '" + record + "'\n");
         script.close();
         QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
@@ -385,15 +391,17 @@ void TestUnInstall::regsvr32()
     const QString folder = QStringLiteral("D:/Program Files (x86)/CorvaneLite");
     install(folder);
     record(QStringLiteral("D:/Program Files (x86)/CorvaneLite\\CorvaneLiteUninstall.exe"));
+    qputenv("TAVIO_TEST_LIBRARY", QFile::encodeName(host(folder + QStringLiteral("/bin/32bit/CVNCam.dll"))));
 
     QCOMPARE(runRemoval(), QList<bool>{ true });
     QVERIFY(!exists(folder));
 
     if (onPath) {
+        // Done by the time the removal ends, and before the library went.
         const QByteArray call = "D:\\Program Files (x86)\\CorvaneLite\\bin\\32bit\\CVNCam.dll\n/u\n/s\n";
-        QTRY_COMPARE(standInRecord(), call);
+        QCOMPARE(standInRecord(), call + "library there\n");
         QTest::qWait(300); // a second call would have been started by now
-        QCOMPARE(standInRecord(), call);
+        QCOMPARE(standInRecord(), call + "library there\n");
     } else if (!Platform::isEmulated()) {
         QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 succeeded: ")));
     } else {
@@ -474,28 +482,39 @@ void TestUnInstall::installFolderThatIsALink()
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
 }
 
-void TestUnInstall::rootFolder_data()
+void TestUnInstall::refusedFolder_data()
 {
-    QTest::addColumn<QString>("root");
-    QTest::newRow("C:") << QStringLiteral("C:");
-    QTest::newRow("C:\\") << QStringLiteral("C:\\");
-    QTest::newRow("D:/") << QStringLiteral("D:/");
-    QTest::newRow("d:\\\\") << QStringLiteral("d:\\\\");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("relative"); // found in the working folder
+    QTest::newRow("C:") << QStringLiteral("C:") << false;
+    QTest::newRow("C:\\") << QStringLiteral("C:\\") << false;
+    QTest::newRow("D:/") << QStringLiteral("D:/") << false;
+    QTest::newRow("d:\\\\") << QStringLiteral("d:\\\\") << false;
+    // Taken from wherever the installer runs, they name no installation.
+    QTest::newRow("relative") << QStringLiteral("CorvaneLite") << true;
+    QTest::newRow("drive-relative") << QStringLiteral("D:x") << true;
 }
 
-void TestUnInstall::rootFolder()
+void TestUnInstall::refusedFolder()
 {
-    QFETCH(QString, root);
+    QFETCH(QString, folder);
+    QFETCH(bool, relative);
     // Of a real computer only the drive D: is the tests' own.
     const bool real = !Platform::isEmulated();
-    if (real && !root.startsWith(QLatin1Char('D'), Qt::CaseInsensitive))
+    if (real && !folder.startsWith(QLatin1Char('D'), Qt::CaseInsensitive))
         QSKIP("the tests write only to the drive D: of a real computer");
-    install(root);
-    writeFile(root + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
+    // A relative folder lands in the working folder, here one of this test's,
+    // where it is written by its place on this machine.
+    QTemporaryDir working;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const QString planted = relative ? working.path() + QLatin1Char('/') + folder : folder;
+    install(planted, 0);
+    writeFile(planted + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
     writeFile(QStringLiteral("D:\\Plugins\\ad_init.png"));
     writeFile(QStringLiteral("D:\\Apps\\notes.txt"));
     writeShortcuts();
-    record(root + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
     const QString recorded = recordedUninstallString();
     const QString watched = real ? QStringLiteral("D:") : Platform::systemRoot();
     auto expected = snapshot(watched);
@@ -503,14 +522,44 @@ void TestUnInstall::rootFolder()
         if (entry.startsWith(QLatin1String("c/Users/tester/AppData/Roaming/CorvaneLite")))
             expected.remove(entry);
     }
+    const auto workingBefore = snapshot(working.path());
 
-    QCOMPARE(runRemoval(), QList<bool>{ false });
+    const QList<bool> result = runRemoval();
+    const auto workingAfter = snapshot(working.path());
+    QDir::setCurrent(previous);
 
+    QCOMPARE(result, QList<bool>{ false });
     QCOMPARE(snapshot(watched), expected);
+    QCOMPARE(workingAfter, workingBefore);
     for (const QString &shortcut : Shortcuts)
         QVERIFY2(exists(shortcut), qPrintable(shortcut));
     QCOMPARE(recordedUninstallString(), recorded);
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
+}
+
+// The read-only attribute belongs to the file, not to one of its names:
+// clearing it to delete one name would change the file under its other name.
+void TestUnInstall::readOnlyFileWithAnotherName()
+{
+    if (!Platform::isEmulated())
+        QSKIP("the tests make hard links with this machine's ln");
+    const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
+    install(folder);
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    const QString library = folder + QStringLiteral("\\bin\\32bit\\CVNCam.dll");
+    const QString other = QStringLiteral("D:\\Backup\\CVNCam.dll");
+    QDir().mkpath(host(QStringLiteral("D:\\Backup")));
+    const QString ln = QStandardPaths::findExecutable(QStringLiteral("ln"), { QStringLiteral("/usr/bin"), QStringLiteral("/bin") });
+    QCOMPARE(QProcess::execute(ln, { host(library), host(other) }), 0);
+    const QFile::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(host(other), readOnly));
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    QVERIFY(exists(library));
+    QCOMPARE(QFileInfo(host(other)).permissions() & QFile::Permissions(0x7077), readOnly);
+    QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("has another name; left in place"));
+    QVERIFY(!exists(folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
 }
 
 TAVIO_TEST_GUILESS_MAIN(TestUnInstall)

@@ -24,6 +24,9 @@ public:
     {
         static const QRegularExpression windowsForm(QStringLiteral("^[A-Za-z]:|\\\\"));
         if (windowsForm.match(fileName).hasMatch()) {
+            // Where it came from shows in a debugger then.
+            if (qEnvironmentVariableIsSet("TAVIO_PATH_GUARD_ABORT"))
+                qFatal("a Windows-form path reached a file call: %s", qPrintable(fileName));
             QMutexLocker locker(&m_mutex);
             m_caught << QStringLiteral("%1: %2").arg(QString::fromLatin1(QTest::currentTestFunction()), fileName);
         }

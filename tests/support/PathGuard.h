@@ -12,7 +12,9 @@ class QObject;
 // check for a drive letter or a backslash; and the tests run in an empty
 // working folder that must still be empty at the end, which catches
 // what mkpath() and the like create without asking first. Nothing is
-// watched on Windows, where both forms are the same.
+// watched on Windows, where both forms are the same. With
+// TAVIO_PATH_GUARD_ABORT set, the first path caught aborts the test program,
+// so that a debugger shows where it came from.
 namespace PathGuard {
 
 // Runs the test object the way QTest::qExec does, inside both nets, and
