@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "notices/MsgTipError.h"
+#include "notices/MsgTipFailure.h"
 #include "notices/MsgTipInstalled.h"
 #include "notices/MsgTipRunning.h"
 #include "widgets/ShadowDialog.h"
@@ -24,6 +25,8 @@ std::unique_ptr<QDialog> makeNotice(const QByteArray &name)
         return std::make_unique<MsgTipInstalled>();
     if (name == "MsgTipRunning")
         return std::make_unique<MsgTipRunning>();
+    if (name == "MsgTipFailure")
+        return std::make_unique<MsgTipFailure>();
     return std::make_unique<MsgTipError>();
 }
 
@@ -46,6 +49,8 @@ private slots:
     void yesCloses();
     void runningTextWraps();
     void errorTextOnOneLine();
+    void failureTexts_data();
+    void failureTexts();
     void screenshots_data();
     void screenshots();
 };
@@ -76,6 +81,7 @@ void TestNotices::noticeFrame_data()
     QTest::newRow("MsgTipInstalled") << QByteArray("MsgTipInstalled") << 1;
     QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << 5;
     QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << 5;
+    QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure") << 5;
 }
 
 void TestNotices::noticeFrame()
@@ -112,6 +118,7 @@ void TestNotices::windowKind_data()
     QTest::newRow("MsgTipInstalled") << QByteArray("MsgTipInstalled") << QStringLiteral("安装错误提示");
     QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << QStringLiteral("Tavio提示");
     QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << QStringLiteral("Tavio提示");
+    QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure") << QStringLiteral("Tavio提示");
 }
 
 void TestNotices::windowKind()
@@ -171,6 +178,7 @@ void TestNotices::yesCloses_data()
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning");
     QTest::newRow("MsgTipError") << QByteArray("MsgTipError");
+    QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure");
 }
 
 void TestNotices::yesCloses()
@@ -218,6 +226,38 @@ void TestNotices::errorTextOnOneLine()
     const QFontMetrics metrics(label->font());
     QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
     QVERIFY(label->height() < 2 * metrics.height());
+}
+
+void TestNotices::failureTexts_data()
+{
+    QTest::addColumn<InstallOutcome>("cause");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no space") << InstallOutcome::NoSpace << QStringLiteral("NoSpace");
+    QTest::newRow("no access") << InstallOutcome::NoAccess << QStringLiteral("NoAccess");
+    QTest::newRow("damaged payload") << InstallOutcome::DamagedPayload << QStringLiteral("DamagedPayload");
+    QTest::newRow("folder not creatable") << InstallOutcome::FolderNotCreatable << QStringLiteral("FolderNotCreatable");
+    QTest::newRow("registration failed") << InstallOutcome::RegistrationFailed << QStringLiteral("RegistrationFailed");
+}
+
+// Each cause has its own text, and all of it shows: wrapped inside the
+// label, above the button.
+void TestNotices::failureTexts()
+{
+    QFETCH(InstallOutcome, cause);
+    QFETCH(QString, name);
+    MsgTipFailure notice;
+    notice.showCause(cause);
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    auto *label = notice.findChild<QLabel *>("label");
+    QCOMPARE(label->text(), MsgTipFailure::text(cause));
+
+    const QFontMetrics metrics(label->font());
+    QVERIFY(metrics.inFontUcs4(U'安'));
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+    QVERIFY2(label->height() >= textRect.height(), "every wrapped line fits in the label");
+    QVERIFY(label->geometry().bottom() < notice.findChild<QPushButton *>("pushButton_yes")->geometry().top());
+
+    QVERIFY(saveScreenshot(&notice, QStringLiteral("MsgTipFailure-") + name));
 }
 
 void TestNotices::screenshots_data()

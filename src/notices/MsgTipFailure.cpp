@@ -24,19 +24,20 @@ void MsgTipFailure::showCause(InstallOutcome cause)
 
 QString MsgTipFailure::text(InstallOutcome cause)
 {
+    // What went wrong, then what to do, each on a line of its own.
     switch (cause) {
     case InstallOutcome::NoSpace:
-        return QStringLiteral("安装目录所在磁盘空间不足，请清理磁盘或更换安装目录后重试！");
+        return QStringLiteral("安装目录所在磁盘空间不足，\n请清理磁盘或更换安装目录后重试！");
     case InstallOutcome::NoAccess:
-        return QStringLiteral("没有写入安装目录的权限，或磁盘为只读，请更换安装目录后重试！");
+        return QStringLiteral("无权写入安装目录，或磁盘为只读，\n请更换安装目录后重试！");
     case InstallOutcome::DamagedPayload:
-        return QStringLiteral("安装程序已损坏，请重新下载安装程序后重试！");
+        return QStringLiteral("安装程序已损坏，\n请重新下载安装程序后重试！");
     case InstallOutcome::FolderNotCreatable:
-        return QStringLiteral("无法创建安装目录，请更换安装目录后重试！");
+        return QStringLiteral("无法创建安装目录，\n请更换安装目录后重试！");
     case InstallOutcome::RegistrationFailed:
-        return QStringLiteral("无法写入系统注册信息，请以管理员身份运行安装程序后重试！");
+        return QStringLiteral("无法写入系统注册信息，\n请以管理员身份运行安装程序后重试！");
     default:
-        return QStringLiteral("安装未能完成，请重试！");
+        return QStringLiteral("安装未能完成，\n请重试！");
     }
 }
 
