@@ -26,6 +26,21 @@ wine32_environment() {
   export WINEARCH=win64
 }
 
+# Wine records every font Fontconfig finds on this machine in the Windows
+# fonts key, at each start, over values of the same names: the machine's
+# DejaVu would replace the installer's. Wine sees only the Chinese font.
+write_fontconfig() {
+  mkdir -p "$wine_home/fontconfig"
+  cat > "$wine_home/fontconfig/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/wqy</dir>
+  <cachedir>$wine_home/fontconfig/cache</cachedir>
+</fontconfig>
+CONF
+  export FONTCONFIG_FILE=$wine_home/fontconfig/fonts.conf
+}
+
 # A new 64-bit Wine prefix in a new temporary folder ($wine_home) with a home
 # of its own (Wine links the user's Desktop and document folders to $HOME,
 # and keeps the tests' shortcuts and files inside it), a second drive D:,
@@ -37,6 +52,7 @@ new_wine_prefix() {
   export HOME=$wine_home WINEPREFIX=$wine_home/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
   # No Mono or Gecko set-up in the new prefix, no Linux menu entries for shortcuts.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  write_fontconfig
   wineboot -i >/dev/null 2>&1
   wineserver -w
   mkdir -p "$WINEPREFIX/drive_d" "$WINEPREFIX/drive_c/qtfonts"

@@ -32,8 +32,15 @@ check "cleared key gone for reg" eval '! wine64 reg query "$key" >/dev/null 2>&1
 uninstall='Microsoft\Windows\CurrentVersion\Uninstall\TavioInstallTest'
 wow='HKEY_LOCAL_MACHINE\Software\WOW6432Node'
 plain='HKEY_LOCAL_MACHINE\Software'
-seen() { # key, name, data, view
-  grep -Eq "^ +$2 +REG_SZ +$3\r?\$" <<<"$(wine64 reg query "$1" /v "$2" "/reg:$4" 2>/dev/null)"
+# A value as the 64-bit or the 32-bit reg shows it. The 32-bit programs' view
+# comes from the 32-bit reg itself: Wine's 64-bit reg, asked for that view
+# (/reg:32), looks for HKEY_CLASSES_ROOT's keys where Windows keeps only COM's.
+reg64() { wine64 reg "$@" /reg:64; }
+reg32() { wine reg "$@"; }
+seen() { # key, name, data (a pattern), view
+  local out
+  out=$("reg$4" query "$1" /v "$2" 2>/dev/null | tr -d '\r')
+  grep -Eq "^ +$2 +REG_SZ +$3\$" <<<"$out"
 }
 wine "$helper" write "$wow\\$uninstall" UninstallString 'D:\Apps\named.exe'
 wine "$helper" write "$plain\\$uninstall" DisplayName plain
@@ -43,10 +50,10 @@ for name in UninstallString DisplayName; do
   check "$name at the plain path for 32-bit programs" seen "$plain\\$uninstall" $name "$data" 32
   check "$name not at the plain path for 64-bit programs" eval '! seen "$plain\\$uninstall" $name "$data" 64'
 done
-check "no key below WOW6432Node\\WOW6432Node" eval '! wine64 reg query "$wow\\WOW6432Node\\$uninstall" /reg:64 >/dev/null 2>&1'
+check "no key below WOW6432Node\\WOW6432Node" eval '! reg64 query "$wow\\WOW6432Node\\$uninstall" >/dev/null 2>&1'
 wine "$helper" clear "$wow\\$uninstall"
 check "cleared uninstall entry gone for both views" \
-  eval '! wine64 reg query "$plain\\$uninstall" /reg:32 >/dev/null 2>&1 && ! wine64 reg query "$wow\\$uninstall" /reg:64 >/dev/null 2>&1'
+  eval '! reg32 query "$plain\\$uninstall" >/dev/null 2>&1 && ! reg64 query "$wow\\$uninstall" >/dev/null 2>&1'
 classes='HKEY_CLASSES_ROOT\TavioInstallTest'
 wine "$helper" write "$classes" "URL Protocol" shared
 check "HKEY_CLASSES_ROOT value seen by 64-bit programs" seen "$classes" "URL Protocol" shared 64

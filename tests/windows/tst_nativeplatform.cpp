@@ -242,7 +242,7 @@ void TestNativePlatform::programsByNameOfOwnKind()
     QProcess process;
     process.setCreateProcessArgumentsModifier(
         [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= CREATE_SUSPENDED; });
-    process.start(program, {});
+    process.start(program, QStringList());
     QVERIFY2(process.waitForStarted(30000), qPrintable(process.errorString()));
     const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process.processId()));
     wchar_t image[MAX_PATH] = {};
