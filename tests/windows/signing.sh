@@ -41,7 +41,7 @@ check "SHA-256 digest" grep -q 'Message digest algorithm *: SHA256' signed.exe.v
 check "signed by the certificate's subject" grep -q 'Marlet Test Signer' signed.exe.verify
 check "no time stamp without a server" eval '! grep -qi "timestamp time" signed.exe.verify'
 check "the password appears nowhere in the log" eval '! grep -qF "$password" sign.log signed.exe.verify'
-check "the signed program is the installer still" "$source_dir/scripts/check-windows-exe" signed.exe > /dev/null
+check "the signed program is the installer still" eval '"$source_dir/scripts/check-windows-exe" signed.exe >/dev/null'
 check "the program as built does not verify" eval '! verifies "$program"'
 
 # One byte in the middle of the program, inside the embedded archive.
