@@ -26,14 +26,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# CTest starts the test programs of the 64-bit build under Wine. Wine hands
-# no QT_* variable to Windows programs, but turns WINEQT_* into QT_*; and Qt
+# CTest starts the test programs under Wine: TAVIO_WINE names the loader
+# (scripts/build-windows passes the lane's, which runs 32-bit programs in a
+# 64-bit prefix, as 64-bit Windows does), else wine on PATH. Wine hands no
+# QT_* variable to Windows programs, but turns WINEQT_* into QT_*; and Qt
 # writes its messages and QtTest's output to the debugger channel unless it is
 # told that stderr is the place.
-if(TAVIO_MINGW_ARCH STREQUAL "x86_64")
-    find_program(TAVIO_WINE wine)
-    if(TAVIO_WINE)
-        set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
-            WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1 ${TAVIO_WINE})
-    endif()
+find_program(TAVIO_WINE wine)
+if(TAVIO_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+        WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1 ${TAVIO_WINE})
 endif()

@@ -1,15 +1,70 @@
 # Sourced by the Windows lane's scripts: where the lane keeps its things.
 #
-# TAVIO_WINDOWS_CACHE   the unpacked or built toolchains, kept between runs
+# TAVIO_WINDOWS_CACHE   the unpacked or built toolchains and the 32-bit half
+#                       of Wine, kept between runs
 #                       (default: $XDG_CACHE_HOME/TavioInstall/windows)
-# TAVIO_WINDOWS_BUILD   the cross builds, one folder per architecture
+# TAVIO_WINDOWS_BUILD   the cross build of the 32-bit installer and its tests
 #                       (default: build-windows/ in the checkout)
 # TAVIO_WINDOWS_TOOLCHAINS  a folder with prebuilt qt5-mingw-<arch>.tar.zst
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 windows_cache=${TAVIO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/TavioInstall/windows}
 windows_build=${TAVIO_WINDOWS_BUILD:-$root/build-windows}
-windows_arches=(i686 x86_64)
+windows_arches=(i686)
+wine32_dir=$windows_cache/wine32
 
 qt_prefix() { echo "$windows_cache/qt5-mingw-$1"; }
 quazip_prefix() { echo "$windows_cache/quazip-mingw-$1"; }
+
+# Wine with both halves (scripts/windows-wine32) first on PATH: wine runs
+# 32-bit programs as WOW64 processes, wine64 the 64-bit ones such as the
+# 64-bit reg. The 64-bit side looks for 32-bit programs that a new prefix
+# does not yet have as files in WINEDLLPATH.
+wine32_environment() {
+  export PATH=$wine32_dir/bin:$PATH
+  export WINEDLLPATH=$wine32_dir/root/usr/lib/i386-linux-gnu/wine
+  export WINEARCH=win64
+}
+
+# Wine records every font Fontconfig finds on this machine in the Windows
+# fonts key, at each start, over values of the same names: the machine's
+# DejaVu would replace the installer's. Wine sees only the Chinese font.
+write_fontconfig() {
+  mkdir -p "$wine_home/fontconfig"
+  cat > "$wine_home/fontconfig/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/wqy</dir>
+  <cachedir>$wine_home/fontconfig/cache</cachedir>
+</fontconfig>
+CONF
+  export FONTCONFIG_FILE=$wine_home/fontconfig/fonts.conf
+}
+
+# A new 64-bit Wine prefix in a new temporary folder ($wine_home) with a home
+# of its own (Wine links the user's Desktop and document folders to $HOME,
+# and keeps the tests' shortcuts and files inside it), a second drive D:,
+# and a Chinese font for the offscreen platform, which reads its fonts from
+# one folder without the system's substitutes. Exports what Wine needs.
+new_wine_prefix() {
+  wine32_environment
+  wine_home=$(mktemp -d "${TMPDIR:-/tmp}/tavio-wine.XXXXXX")
+  export HOME=$wine_home WINEPREFIX=$wine_home/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
+  # No Mono or Gecko set-up in the new prefix, no Linux menu entries for shortcuts.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  write_fontconfig
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  mkdir -p "$WINEPREFIX/drive_d" "$WINEPREFIX/drive_c/qtfonts"
+  ln -sfn ../drive_d "$WINEPREFIX/dosdevices/d:"
+  cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/qtfonts/"
+  export WINEQT_QPA_FONTDIR='C:\qtfonts'
+  wineserver -w
+}
+
+# Ends the prefix's Wine processes and removes the prefix's folder.
+remove_wine_prefix() {
+  [ -n "${wine_home:-}" ] || return 0
+  wineserver -k 2>/dev/null || true
+  rm -rf "$wine_home"
+}

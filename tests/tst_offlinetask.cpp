@@ -516,7 +516,9 @@ void TestOffLineTask::slowRuntimeInstallerIsLeftRunning()
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
     const QString started = runtimeInstallerRun(InstallFolder);
-    QCOMPARE(standInLog(), QStringList{ started });
+    // Started, not waited for; where 32-bit code is emulated its start
+    // alone may take longer than the wait.
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), QStringList{ started }, 20000);
 
     // Neither the end of the run nor the end of the worker stops it; the
     // page deletes its thread first, then the worker.

@@ -1,6 +1,7 @@
-// A whole installation through the installer's window on a real Windows
-// computer (Wine's, in the Windows lane): the payload into the folder the
-// 32-bit installer offers, its runtime installer and the product started.
+// A whole installation through the installer's window on a real 64-bit
+// Windows computer (Wine's, in the Windows lane, with the 32-bit build): the
+// payload into the folder the 32-bit installer offers, its runtime installer
+// and the product started.
 // The installation stays in place for the checks from outside
 // (check-windows-install), which read it with other programs.
 
@@ -60,7 +61,8 @@ void TestEndToEndWine::install()
     {
         Installer installer;
         QVERIFY(installer.exposed);
-        installer.typePath(Folder);
+        // What the 32-bit installer offers on 64-bit Windows.
+        QCOMPARE(installer.pathField(), Folder);
         installer.pressInstall();
         QVERIFY(installer.waitForCompletionPane());
         installer.pressRun();

@@ -17,6 +17,9 @@
 #include <QTextStream>
 #include <QtTest>
 
+// Only to ask Windows what kind of process a started program became.
+#include <windows.h>
+
 namespace {
 
 const QString TestKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\TavioInstallTest");
@@ -74,6 +77,8 @@ private slots:
     void programsStartByName_data();
     void programsStartByName();
     void detachedStartByName();
+    void programsByNameOfOwnKind_data();
+    void programsByNameOfOwnKind();
     void runningProbeAcrossProcesses();
     void environmentAndSystemFolders();
     void logLinesEndWithCrLf();
@@ -219,6 +224,52 @@ void TestNativePlatform::detachedStartByName()
                                     QString(), &pid));
     QVERIFY(pid > 0);
     QVERIFY(!QProcess::startDetached(QStringLiteral("no-such-program-anywhere"), {}));
+}
+
+void TestNativePlatform::programsByNameOfOwnKind_data()
+{
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("regsvr32") << "regsvr32"; // unregisters the product's 32-bit virtual camera
+    QTest::newRow("cmd") << "cmd";
+    QTest::newRow("reg") << "reg";
+}
+
+void TestNativePlatform::programsByNameOfOwnKind()
+{
+    // A program started by bare name is the system's program of the
+    // starter's own kind: for a 32-bit program on 64-bit Windows the 32-bit
+    // one in SysWOW64, which the system folder is redirected to for it.
+    QFETCH(QString, program);
+
+    QProcess process;
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= CREATE_SUSPENDED; });
+    process.start(program, QStringList());
+    QVERIFY2(process.waitForStarted(30000), qPrintable(process.errorString()));
+    const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process.processId()));
+    wchar_t image[MAX_PATH] = {};
+    DWORD imageSize = MAX_PATH;
+    BOOL named = FALSE, startedWow64 = FALSE, ownWow64 = FALSE;
+    if (handle) {
+        named = QueryFullProcessImageNameW(handle, 0, image, &imageSize);
+        IsWow64Process(handle, &startedWow64);
+        CloseHandle(handle);
+    }
+    process.kill();
+    process.waitForFinished(30000);
+    QVERIFY(handle);
+    QVERIFY(named);
+
+    IsWow64Process(GetCurrentProcess(), &ownWow64);
+    QCOMPARE(bool(startedWow64), bool(ownWow64));
+    wchar_t systemFolder[MAX_PATH] = {};
+    const UINT folderSize = ownWow64 ? GetSystemWow64DirectoryW(systemFolder, MAX_PATH)
+                                     : GetSystemDirectoryW(systemFolder, MAX_PATH);
+    QVERIFY(folderSize > 0 && folderSize < MAX_PATH);
+    const QString started = QString::fromWCharArray(image, int(imageSize));
+    QCOMPARE(started.left(started.lastIndexOf(QLatin1Char('\\'))).toLower(),
+             QString::fromWCharArray(systemFolder, int(folderSize)).toLower());
 }
 
 void TestNativePlatform::runningProbeAcrossProcesses()

@@ -1,2 +1,0 @@
-set(TAVIO_MINGW_ARCH x86_64)
-include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
