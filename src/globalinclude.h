@@ -17,8 +17,6 @@ inline const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");  
 inline const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");     // relative to the install folder
 inline const QString UninstallKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvaneLite");
-inline const QString StartMenuFolder =
-    QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
 inline const QString ShortcutName = QStringLiteral("Corvane精简版.lnk");
 inline const QString UninstallShortcutName = QStringLiteral("Corvane精简版卸载程序.lnk");
 
@@ -29,7 +27,11 @@ WindowsPath programFolderIn(const WindowsPath &folder); // the program's working
 WindowsPath uninstallerIn(const WindowsPath &folder);
 WindowsPath runtimeInstallerIn(const WindowsPath &folder);
 
-// The shortcuts that an installation makes and a removal deletes.
+// The product's folder in the Start menu of all users, and the shortcuts
+// that an installation makes and a removal deletes, in the folders where the
+// shell keeps the Start menu and the user's desktop. Empty when the shell
+// cannot tell where that is.
+WindowsPath startMenuFolder();
 WindowsPath desktopShortcut();
 WindowsPath startMenuShortcut();
 WindowsPath startMenuUninstallShortcut();

@@ -377,10 +377,7 @@ void TestTavioInstall::fullRun()
 
     QTest::mouseClick(runButton, Qt::LeftButton);
     QVERIFY(installer.window.isHidden());
-    QCOMPARE(readShortcut(systemEnvironmentValue(QStringLiteral("HOMEDRIVE"))
-                          + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
-                          + QStringLiteral("\\Desktop\\Corvane精简版.lnk"))
-                 .target,
+    QCOMPARE(readShortcut(Product::desktopShortcut().text()).target,
              QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
     // The runtime installer's stand-in was started before, with its arguments.
     const QString productStarted = QDir::toNativeSeparators(host(path + QStringLiteral("/bin/32bit"))) + QLatin1Char('\n');

@@ -7,7 +7,6 @@
 #include "ui_Loading.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMovie>
 #include <QThread>
 #include <QTimer>
@@ -90,6 +89,12 @@ bool Loading::isRunning() const
 
 void Loading::startLoad(const QString &path)
 {
+    // The busy thread would be waited for below, and it ends only after its
+    // run has been reported: the window would hang for good.
+    if (runGoing) {
+        DEBUG_LINE << "a run is going; not starting another for" << path;
+        return;
+    }
     if (!QDir().mkpath(WindowsPath(path).local())) {
         WRITE_LOG("installDir.mkdir fail");
         showFailure();
@@ -102,6 +107,7 @@ void Loading::startLoad(const QString &path)
     workThread->wait();
     task->installPath = path;
     ++unfinishedRuns;
+    runGoing = true;
     workThread->start();
     DEBUG_LINE << "work thread started for" << path; // read by the start-up benchmark
 
@@ -148,6 +154,7 @@ void Loading::flushLabelSlots(const QString &text)
 
 void Loading::installFinished(bool bRet)
 {
+    runGoing = false;
     workThread->quit();
     DEBUG_LINE << (bRet ? "true" : "false"); // read by the start-up benchmark
     targetValue = LastStep;
@@ -155,6 +162,7 @@ void Loading::installFinished(bool bRet)
 
 void Loading::tavioisRunningSlots()
 {
+    runGoing = false;
     workThread->quit();
     showFailure();
     emit tavioisRunning();
@@ -192,7 +200,7 @@ void Loading::on_pushButton_close_clicked()
 
 void Loading::on_pushButton_clicked()
 {
-    DEBUG_LINE << Product::StartMenuFolder;
+    DEBUG_LINE << Product::startMenuFolder();
     DEBUG_LINE << installPath;
     createShortcuts();
     startProduct();
@@ -206,20 +214,17 @@ void Loading::createShortcuts()
     const WindowsPath folder(installPath);
     const WindowsPath program = Product::programIn(folder);
 
-    const QString startMenu = WindowsPath(Product::StartMenuFolder).local();
-    if (!QDir(startMenu).exists() && !QDir().mkdir(startMenu))
+    const WindowsPath startMenu = Product::startMenuFolder();
+    if (startMenu.isEmpty() || (!QDir(startMenu.local()).exists() && !QDir().mkdir(startMenu.local())))
         WRITE_LOG("create StartMenuFileDir error!");
 
-    // The Start-menu shortcuts may have been moved or renamed by the user
-    // since an earlier installation; those are kept as they are.
-    const WindowsPath programLink = Product::startMenuShortcut();
-    if (!QFile::exists(programLink.local()) && !Platform::createShortcut(programLink, program)) {
+    // Written afresh every time: shortcuts left by an earlier installation
+    // may point into a folder that is gone now.
+    if (!Platform::createShortcut(Product::startMenuShortcut(), program)) {
         WRITE_LOG("%s", installPath.toUtf8().constData());
         WRITE_LOG("create StartMenuFile error!");
     }
-    const WindowsPath uninstallerLink = Product::startMenuUninstallShortcut();
-    if (!QFile::exists(uninstallerLink.local())
-        && !Platform::createShortcut(uninstallerLink, Product::uninstallerIn(folder)))
+    if (!Platform::createShortcut(Product::startMenuUninstallShortcut(), Product::uninstallerIn(folder)))
         WRITE_LOG("create StartMenuFile error!");
 
     if (!Platform::createShortcut(Product::desktopShortcut(), program))

@@ -29,10 +29,27 @@ bool isEmulated();
 // and the usual Windows folders are laid out in it on first use.
 QString systemRoot();
 
-// Called first thing in main(): fills the Windows environment variables the
-// installer reads (APPDATA, CommonProgramFiles, HOMEDRIVE, HOMEPATH) with the
-// emulated computer's values where they are unset. Nothing on Windows.
+// Called first thing in main(): fills the environment variables of a Windows
+// session that the installer reads (APPDATA, CommonProgramFiles) or that the
+// shell's folders are written with (USERPROFILE, ProgramData), and HOMEDRIVE
+// and HOMEPATH, with the emulated computer's values where they are unset.
+// Nothing on Windows.
 void prepareEnvironment();
+
+// The signed-in user's desktop folder where the shell keeps it, which may be
+// far from the profile: a cloud-synced, moved or roaming desktop. On Windows
+// the known folder FOLDERID_Desktop. On the emulated computer, as Windows
+// reads it, the "Desktop" value of HKEY_CURRENT_USER's "User Shell Folders"
+// key with its environment variables expanded, "%USERPROFILE%\Desktop"
+// when there is none. The folder need not exist; empty when the shell
+// cannot tell.
+WindowsPath desktopFolder();
+
+// The Start menu's programs folder of all users: FOLDERID_CommonPrograms, or
+// the "Common Programs" value of HKEY_LOCAL_MACHINE's "User Shell Folders"
+// key, "%ProgramData%\Microsoft\Windows\Start Menu\Programs" when there
+// is none. As desktopFolder() otherwise.
+WindowsPath commonProgramsFolder();
 
 // Writes a shell link (.lnk) at linkPath pointing at targetPath, with the
 // target's folder as working folder. An existing file is overwritten. False

@@ -6,6 +6,24 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace {
+
+WindowsPath knownFolder(REFKNOWNFOLDERID folder)
+{
+    // Not verified: a folder that is missing makes the shortcut written into
+    // it fail, and that is logged, as on the emulated computer.
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    const QString text = SUCCEEDED(result) ? QString::fromWCharArray(path) : QString();
+    CoTaskMemFree(path);
+    return WindowsPath(text);
+}
+
+} // namespace
+
 WindowsPath WindowsPath::fromLocal(const QString &localPath)
 {
     return WindowsPath(localPath);
@@ -30,6 +48,16 @@ QString systemRoot()
 
 void prepareEnvironment()
 {
+}
+
+WindowsPath desktopFolder()
+{
+    return knownFolder(FOLDERID_Desktop);
+}
+
+WindowsPath commonProgramsFolder()
+{
+    return knownFolder(FOLDERID_CommonPrograms);
 }
 
 bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)

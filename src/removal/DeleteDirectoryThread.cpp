@@ -150,7 +150,7 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
     for (const WindowsPath &shortcut :
          { Product::desktopShortcut(), Product::startMenuShortcut(), Product::startMenuUninstallShortcut() })
         SafeRemove::removeFile(shortcut.local());
-    DeleteDirectory(WindowsPath(Product::StartMenuFolder));
+    DeleteDirectory(Product::startMenuFolder());
 
     // No marker here: the emptied installation folder goes together with the
     // parents it leaves empty; anything left inside keeps it, silently.
