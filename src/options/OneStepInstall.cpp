@@ -63,6 +63,10 @@ OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
 
     initInstallPath();
     delWebCookie();
+
+    // Enter right after the start installs, as the page invites; the close
+    // buttons take no focus, their frame would not show on the images.
+    ui->pushButton->setFocus();
 }
 
 OneStepInstall::~OneStepInstall()
