@@ -441,6 +441,7 @@ void TestLoading::runButton()
     QFETCH(QString, path);
     QFETCH(QString, folder);
     installStandIn(path);
+    DebugCapture debug;
 
     Loading page;
     page.setInstallPath(path);
@@ -475,6 +476,14 @@ void TestLoading::runButton()
     // The stand-in records its working folder.
     QTRY_COMPARE(readFile(m_standInFolder.filePath("started.log")), QDir::toNativeSeparators(host(programFolder)).toUtf8() + '\n');
     QVERIFY(log().isEmpty());
+
+    // The debug output tells how the product was started; here, without a
+    // desktop shell, by the installer itself.
+    const int fromShell = debug.containing(QStringLiteral("started from the desktop shell")).size();
+    const int directly = debug.containing(QStringLiteral("started directly")).size();
+    QCOMPARE(fromShell + directly, 1);
+    if (Platform::isEmulated())
+        QCOMPARE(directly, 1);
 }
 
 // After a reinstallation elsewhere every shortcut follows the new folder,

@@ -242,7 +242,13 @@ void Loading::startProduct()
     connect(process, &QProcess::errorOccurred, this, &Loading::processError);
     Platform::setUpProgram(*process, program, {}, Product::programFolderIn(folder));
     DEBUG_LINE << program; // shown by scripts/walkthrough
-    process->start(QIODevice::ReadWrite);
+    // The installer's elevation would pass on to the product, which would
+    // then run unlike when the user starts it, and write what it writes as
+    // an administrator.
+    if (Platform::startAsShellChild(*process))
+        DEBUG_LINE << "started from the desktop shell's process, with the user's own rights";
+    else
+        DEBUG_LINE << "started directly, with the installer's rights: no desktop shell's process to start it from";
 }
 
 void Loading::processError(QProcess::ProcessError error)

@@ -64,6 +64,21 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath);
 void setUpProgram(QProcess &process, const WindowsPath &program, const QStringList &arguments,
                   const WindowsPath &workingFolder = WindowsPath());
 
+// Starts process, set up with setUpProgram(), with the signed-in user's
+// ordinary rights rather than the installer's: the installer runs elevated,
+// and a program it starts itself would run elevated too, unlike the same
+// program started from the desktop or the Start menu.
+//
+// On Windows the program is created as a child of the desktop shell's
+// process (the one behind the shell's window), whose token and rights it
+// takes on; it gets no standard handles then. True when it was started so.
+// False when it was started directly, as the installer's own child: where
+// there is no desktop shell to start it from or its process cannot be
+// opened, where the start from the shell's process fails, and always on the
+// emulated computer, which has neither a shell nor elevation. Only the last
+// attempt reports its errors through the process's signals.
+bool startAsShellChild(QProcess &process);
+
 // True for a symbolic link, a junction or a mount point: an entry that leads
 // off to another place. The installer runs with administrator rights in
 // folders that an ordinary user can plant such entries in, so it never

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -194,6 +195,12 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
         return false;
     link.write(ShellLink::compose(target, windowsFolderOf(target)));
     return link.commit();
+}
+
+bool startAsShellChild(QProcess &process)
+{
+    process.start(QIODevice::ReadWrite);
+    return false;
 }
 
 bool isLinkOrMountPoint(const QFileInfo &entry)
