@@ -17,7 +17,7 @@ InstallOutcome InstallCheck::check(const WindowsPath &folder, const QString &arc
     const QString localFolder = folder.local();
     InstallOutcome outcome = checkFolder(localFolder, detail);
     if (outcome == InstallOutcome::Installed)
-        outcome = checkSpace(localFolder, archive, detail);
+        outcome = checkPayload(localFolder, archive, detail);
     if (outcome == InstallOutcome::Installed)
         outcome = checkRegistry(detail);
     return outcome;
@@ -42,9 +42,13 @@ InstallOutcome InstallCheck::checkFolder(const QString &localFolder, QString *de
     return folderExists || readOnlyMedium ? InstallOutcome::NoAccess : InstallOutcome::FolderNotCreatable;
 }
 
-InstallOutcome InstallCheck::checkSpace(const QString &localFolder, const QString &archive, QString *detail)
+InstallOutcome InstallCheck::checkPayload(const QString &localFolder, const QString &archive, QString *detail)
 {
     const PayloadListing payload(archive);
+    if (!payload.isValid()) {
+        *detail = QStringLiteral("%1: the archive's directory cannot be read").arg(archive);
+        return InstallOutcome::DamagedPayload;
+    }
     const QDir folder(localFolder);
     qint64 needed = SpaceMargin;
     for (const PayloadListing::Entry &entry : payload.entries()) {

@@ -7,9 +7,10 @@
 class WindowsPath;
 
 // What can be known of a run before anything is removed or written: that the
-// installation folder can be made and written, that its volume has room for
-// what the payload unpacks to (less what it would overwrite), with a margin,
-// and that the registry takes the product's entries. A run that cannot
+// installation folder can be made and written, that the payload's directory
+// can be read and the folder's volume has room for what it unpacks to (less
+// what it would overwrite), with a margin, and that the registry takes the
+// product's entries. A run that cannot
 // succeed never starts, so an earlier installation is never removed for it.
 class InstallCheck
 {
@@ -24,6 +25,7 @@ public:
 
 private:
     static InstallOutcome checkFolder(const QString &localFolder, QString *detail);
-    static InstallOutcome checkSpace(const QString &localFolder, const QString &archive, QString *detail);
+    // The payload's directory can be read, and the folder's volume has room.
+    static InstallOutcome checkPayload(const QString &localFolder, const QString &archive, QString *detail);
     static InstallOutcome checkRegistry(QString *detail);
 };

@@ -3,8 +3,88 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSignalBlocker>
+
+#include <memory>
+#include <vector>
 
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace {
+
+WindowsPath knownFolder(REFKNOWNFOLDERID folder)
+{
+    // Not verified: a folder that is missing makes the shortcut written into
+    // it fail, and that is logged, as on the emulated computer.
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    const QString text = SUCCEEDED(result) ? QString::fromWCharArray(path) : QString();
+    CoTaskMemFree(path);
+    return WindowsPath(text);
+}
+
+// The desktop shell's process, opened to create processes as its children;
+// null where no shell runs (a session without Explorer, another shell that
+// keeps no shell window) or it cannot be opened.
+HANDLE openShellProcess()
+{
+    const HWND shellWindow = GetShellWindow();
+    DWORD id = 0;
+    if (!shellWindow || !GetWindowThreadProcessId(shellWindow, &id) || id == 0)
+        return nullptr;
+    return OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id);
+}
+
+// Starts the process with the attribute list given to CreateProcess. The
+// list names another parent, from which the child inherits handles; the
+// installer's handles mean nothing there, so the program gets no standard
+// handles (nobody reads them anyway).
+bool startWithAttributes(QProcess &process, LPPROC_THREAD_ATTRIBUTE_LIST attributes)
+{
+    STARTUPINFOEXW startupInfo = {};
+    process.setCreateProcessArgumentsModifier([&](QProcess::CreateProcessArguments *arguments) {
+        startupInfo.StartupInfo = *arguments->startupInfo;
+        startupInfo.StartupInfo.cb = sizeof(startupInfo);
+        startupInfo.StartupInfo.dwFlags &= ~STARTF_USESTDHANDLES;
+        startupInfo.StartupInfo.hStdInput = nullptr;
+        startupInfo.StartupInfo.hStdOutput = nullptr;
+        startupInfo.StartupInfo.hStdError = nullptr;
+        startupInfo.lpAttributeList = attributes;
+        arguments->startupInfo = &startupInfo.StartupInfo;
+        arguments->inheritHandles = false;
+        arguments->flags |= EXTENDED_STARTUPINFO_PRESENT;
+    });
+    {
+        // An attempt that fails here is followed by a direct start, which
+        // reports for itself.
+        const QSignalBlocker quiet(&process);
+        process.start(QIODevice::ReadWrite);
+    }
+    process.setCreateProcessArgumentsModifier({});
+    return process.state() != QProcess::NotRunning;
+}
+
+// Starts the process as a child of parent, which it takes its token from.
+bool startAsChildOf(QProcess &process, HANDLE parent)
+{
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> buffer(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+        return false;
+    const std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, decltype(&DeleteProcThreadAttributeList)> deleted(
+        list, &DeleteProcThreadAttributeList);
+    return UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof(parent), nullptr,
+                                     nullptr)
+           && startWithAttributes(process, list);
+}
+
+} // namespace
 
 WindowsPath WindowsPath::fromLocal(const QString &localPath)
 {
@@ -32,6 +112,16 @@ void prepareEnvironment()
 {
 }
 
+WindowsPath desktopFolder()
+{
+    return knownFolder(FOLDERID_Desktop);
+}
+
+WindowsPath commonProgramsFolder()
+{
+    return knownFolder(FOLDERID_CommonPrograms);
+}
+
 bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
 {
     // QFile::link writes a shell link through the shell's IShellLink, with
@@ -41,6 +131,15 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     if (QFile::exists(link) && !QFile::remove(link))
         return false;
     return QFile::link(targetPath.local(), link);
+}
+
+bool startAsShellChild(QProcess &process)
+{
+    const std::unique_ptr<void, decltype(&CloseHandle)> shell(openShellProcess(), &CloseHandle);
+    if (shell && startAsChildOf(process, shell.get()))
+        return true;
+    process.start(QIODevice::ReadWrite);
+    return false;
 }
 
 bool isLinkOrMountPoint(const QFileInfo &entry)
