@@ -1,9 +1,11 @@
 #include "options/InstallPathRule.h"
 
+#include "globalinclude.h"
+#include "payload/PayloadListing.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <quazip.h>
 
 namespace {
 
@@ -80,13 +82,10 @@ bool isFull(const Parts &parts)
 // it is extracted into; 0 when it cannot be read.
 int longestEntryName(const QString &archivePath)
 {
-    QuaZip archive(archivePath);
-    if (!archive.open(QuaZip::mdUnzip))
-        return 0;
     int longest = 0;
-    for (const QString &name : archive.getFileNameList()) {
-        const bool folder = name.endsWith(QLatin1Char('/'));
-        longest = qMax(longest, name.size() - (folder ? 1 : 0));
+    for (const PayloadListing::Entry &entry : PayloadListing(archivePath).entries()) {
+        const bool folder = entry.name.endsWith(QLatin1Char('/'));
+        longest = qMax(longest, entry.name.size() - (folder ? 1 : 0));
     }
     return longest;
 }
@@ -101,7 +100,7 @@ InstallPathRule::InstallPathRule(int longestEntryName)
 InstallPathRule InstallPathRule::forPayload()
 {
     // The payload the install worker extracts.
-    static const int longest = longestEntryName(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+    static const int longest = longestEntryName(Product::Payload);
     return InstallPathRule(longest);
 }
 
