@@ -82,8 +82,9 @@ bool isFull(const Parts &parts)
 // it is extracted into; 0 when it cannot be read.
 int longestEntryName(const QString &archivePath)
 {
+    const PayloadListing payload(archivePath);
     int longest = 0;
-    for (const PayloadListing::Entry &entry : PayloadListing(archivePath).entries()) {
+    for (const PayloadListing::Entry &entry : payload.entries()) {
         const bool folder = entry.name.endsWith(QLatin1Char('/'));
         longest = qMax(longest, entry.name.size() - (folder ? 1 : 0));
     }
