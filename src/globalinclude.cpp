@@ -1,8 +1,20 @@
 #include "globalinclude.h"
 
+#include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 
 #include <QProcessEnvironment>
+
+namespace {
+
+// Joined only to a folder the shell named: below an empty folder the name
+// would stand for a file at the root of the current drive.
+WindowsPath inFolder(const WindowsPath &folder, const QString &name)
+{
+    return folder.isEmpty() ? WindowsPath() : folder / name;
+}
+
+} // namespace
 
 namespace Product {
 
@@ -26,21 +38,24 @@ WindowsPath runtimeInstallerIn(const WindowsPath &folder)
     return folder / RuntimeInstaller;
 }
 
+WindowsPath startMenuFolder()
+{
+    return inFolder(Platform::commonProgramsFolder(), Name);
+}
+
 WindowsPath desktopShortcut()
 {
-    const WindowsPath home(systemEnvironmentValue(QStringLiteral("HOMEDRIVE"))
-                           + systemEnvironmentValue(QStringLiteral("HOMEPATH")));
-    return home / QStringLiteral("Desktop") / ShortcutName;
+    return inFolder(Platform::desktopFolder(), ShortcutName);
 }
 
 WindowsPath startMenuShortcut()
 {
-    return WindowsPath(StartMenuFolder) / ShortcutName;
+    return inFolder(startMenuFolder(), ShortcutName);
 }
 
 WindowsPath startMenuUninstallShortcut()
 {
-    return WindowsPath(StartMenuFolder) / UninstallShortcutName;
+    return inFolder(startMenuFolder(), UninstallShortcutName);
 }
 
 } // namespace Product

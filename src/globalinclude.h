@@ -19,8 +19,6 @@ inline const QString Payload = QStringLiteral(":/ReleaseBin/Tavio.zip");        
 inline const QString UninstallKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvaneLite");
 inline const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite"); // the URL protocol
-inline const QString StartMenuFolder =
-    QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\CorvaneLite");
 inline const QString ShortcutName = QStringLiteral("Corvane精简版.lnk");
 inline const QString UninstallShortcutName = QStringLiteral("Corvane精简版卸载程序.lnk");
 
@@ -31,7 +29,11 @@ WindowsPath programFolderIn(const WindowsPath &folder); // the program's working
 WindowsPath uninstallerIn(const WindowsPath &folder);
 WindowsPath runtimeInstallerIn(const WindowsPath &folder);
 
-// The shortcuts that an installation makes and a removal deletes.
+// The product's folder in the Start menu of all users, and the shortcuts
+// that an installation makes and a removal deletes, in the folders where the
+// shell keeps the Start menu and the user's desktop. Empty when the shell
+// cannot tell where that is.
+WindowsPath startMenuFolder();
 WindowsPath desktopShortcut();
 WindowsPath startMenuShortcut();
 WindowsPath startMenuUninstallShortcut();

@@ -1,3 +1,4 @@
+#include "app/DisplayScaling.h"
 #include "app/TavioInstall.h"
 #include "platform/Platform.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
 {
     // Before anything reads the Windows environment variables.
     Platform::prepareEnvironment();
+    DisplayScaling::enable();
 
     QApplication app(argc, argv);
 

@@ -32,17 +32,16 @@ using namespace TestTree;
 namespace {
 
 const QString DefaultFolder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
-const QString StartMenu = Product::StartMenuFolder;
 const QStringList Fonts = {
     QStringLiteral("CorvaneMono-Bold.ttf"),  QStringLiteral("CorvaneMono-Regular.ttf"),
     QStringLiteral("CorvaneSans-Bold.ttf"),  QStringLiteral("CorvaneSans-Regular.ttf"),
     QStringLiteral("CorvaneSerif-Bold.ttf"), QStringLiteral("CorvaneSerif-Regular.ttf"),
 };
 
+// Where the shell keeps the desktop.
 QString desktopShortcut()
 {
-    return systemEnvironmentValue(QStringLiteral("HOMEDRIVE")) + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
-           + QStringLiteral("\\Desktop\\") + Product::ShortcutName;
+    return Product::desktopShortcut().text();
 }
 
 // What "nothing written" watches: the whole emulated computer, or on a real
@@ -168,8 +167,8 @@ void TestEndToEnd::verifyInstalledIn(const QString &folder)
              QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));
 
     const QList<QPair<QString, QString>> shortcuts = {
-        { StartMenu + QLatin1Char('\\') + Product::ShortcutName, program },
-        { StartMenu + QLatin1Char('\\') + Product::UninstallShortcutName, uninstaller },
+        { Product::startMenuShortcut().text(), program },
+        { Product::startMenuUninstallShortcut().text(), uninstaller },
         { desktopShortcut(), program },
     };
     for (const auto &shortcut : shortcuts) {

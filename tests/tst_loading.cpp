@@ -6,7 +6,9 @@
 
 #include "globalinclude.h"
 #include "install/Loading.h"
+#include "install/OffLineTask.h"
 #include "platform/Platform.h"
+#include "platform/RegistryKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +30,11 @@ const QString StartMenu = QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\S
 const QString StartMenuLink = StartMenu + QStringLiteral("\\Corvane精简版.lnk");
 const QString StartMenuUninstallLink = StartMenu + QStringLiteral("\\Corvane精简版卸载程序.lnk");
 
+// Where the shell keeps the desktop: the test user's own on the emulated
+// computer (init()), the signed-in user's on Windows.
 QString desktopLink()
 {
-    return systemEnvironmentValue(QStringLiteral("HOMEDRIVE")) + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
-           + QStringLiteral("\\Desktop\\Corvane精简版.lnk");
+    return Product::desktopShortcut().text();
 }
 
 // The log's text, with the CRLF line ends of Windows made plain.
@@ -88,11 +91,14 @@ private slots:
     void uncreatableFolder_data();
     void uncreatableFolder();
     void retryWhileThreadIsFinishing();
+    void startLoadWhileRunning();
     void destroyedDuringRun();
 
     void runButton_data();
     void runButton();
-    void secondPressKeepsStartMenuShortcuts();
+    void secondPressRewritesShortcuts();
+    void redirectedShellFolders_data();
+    void redirectedShellFolders();
     void runButtonFailures_data();
     void runButtonFailures();
     void productCannotStart();
@@ -118,9 +124,8 @@ void TestLoading::initTestCase()
 
 void TestLoading::init()
 {
-    // A user of the tests' own, whose desktop a test may take away.
-    qputenv("HOMEDRIVE", "C:");
-    qputenv("HOMEPATH", "\\Users\\tester");
+    // A user of the tests' own, whose desktop the tests may change.
+    qputenv("USERPROFILE", "C:\\Users\\tester");
     m_root = newSystemRoot();
     QVERIFY(QDir().mkpath(host(QStringLiteral("C:\\Users\\tester\\Desktop"))));
     QFile::remove(m_standInFolder.filePath("started.log"));
@@ -389,6 +394,27 @@ void TestLoading::retryWhileThreadIsFinishing()
     QVERIFY(waitForRunEnd(&page));
 }
 
+// A second start while the worker is busy is turned away at once (waiting
+// for the busy thread would hold the window for good); the run that is
+// going ends as it would have.
+void TestLoading::startLoadWhileRunning()
+{
+    const QString first = QStringLiteral("D:\\First\\CorvaneLite");
+    const QString second = QStringLiteral("D:\\Second\\CorvaneLite");
+    DebugCapture debug;
+    Loading page;
+    page.startLoad(first);
+    QVERIFY(page.isRunning());
+
+    page.startLoad(second);
+    QCOMPARE(debug.containing(QStringLiteral("a run is going")).size(), 1);
+    QVERIFY(!exists(second));
+    QVERIFY(waitForRunEnd(&page));
+    QVERIFY(exists(first + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+    QVERIFY(!exists(second));
+    QVERIFY(!log().contains("installPath = " + second.toUtf8()));
+}
+
 // The page's destructor must not cut a running thread off.
 void TestLoading::destroyedDuringRun()
 {
@@ -415,6 +441,7 @@ void TestLoading::runButton()
     QFETCH(QString, path);
     QFETCH(QString, folder);
     installStandIn(path);
+    DebugCapture debug;
 
     Loading page;
     page.setInstallPath(path);
@@ -449,18 +476,26 @@ void TestLoading::runButton()
     // The stand-in records its working folder.
     QTRY_COMPARE(readFile(m_standInFolder.filePath("started.log")), QDir::toNativeSeparators(host(programFolder)).toUtf8() + '\n');
     QVERIFY(log().isEmpty());
+
+    // The debug output tells how the product was started; here, without a
+    // desktop shell, by the installer itself.
+    const int fromShell = debug.containing(QStringLiteral("started from the desktop shell")).size();
+    const int directly = debug.containing(QStringLiteral("started directly")).size();
+    QCOMPARE(fromShell + directly, 1);
+    if (Platform::isEmulated())
+        QCOMPARE(directly, 1);
 }
 
-// After a reinstallation elsewhere the user's Start menu keeps what it had;
-// the desktop shortcut follows the new folder.
-void TestLoading::secondPressKeepsStartMenuShortcuts()
+// After a reinstallation elsewhere every shortcut follows the new folder,
+// the Start menu's too: the earlier ones point into a folder that is gone.
+void TestLoading::secondPressRewritesShortcuts()
 {
     const QString first = QStringLiteral("D:\\First\\CorvaneLite");
     const QString second = QStringLiteral("D:\\Second\\CorvaneLite");
     installStandIn(first);
     installStandIn(second);
     // Windows takes a shortcut whose target is gone for a missing one.
-    writeFile(first + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    writeFile(second + QStringLiteral("\\CorvaneLiteUninstall.exe"));
 
     for (const QString &path : { first, second }) {
         Loading page;
@@ -470,14 +505,74 @@ void TestLoading::secondPressKeepsStartMenuShortcuts()
         QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
     }
 
-    QCOMPARE(readShortcut(StartMenuLink).target, first + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
-    QCOMPARE(readShortcut(StartMenuUninstallLink).target, first + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    QCOMPARE(readShortcut(StartMenuLink).target, second + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
+    QCOMPARE(readShortcut(StartMenuUninstallLink).target, second + QStringLiteral("\\CorvaneLiteUninstall.exe"));
     QCOMPARE(readShortcut(desktopLink()).target, second + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe"));
+}
+
+void TestLoading::redirectedShellFolders_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("valueName");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("folder"); // the value as the shell expands it
+    QTest::addColumn<QStringList>("shortcuts");
+    QTest::addColumn<QString>("usualPlace"); // where nothing may appear
+
+    const QString shellFolders = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders");
+    QTest::newRow("desktop in a synced folder")
+        << QStringLiteral("HKEY_CURRENT_USER") + shellFolders << QStringLiteral("Desktop")
+        << QStringLiteral("%UserProfile%\\OneDrive\\桌面") << QStringLiteral("C:\\Users\\tester\\OneDrive\\桌面")
+        << QStringList{ QStringLiteral("C:\\Users\\tester\\OneDrive\\桌面\\Corvane精简版.lnk") }
+        << QStringLiteral("C:\\Users\\tester\\Desktop\\Corvane精简版.lnk");
+    QTest::newRow("Start menu on another drive")
+        << QStringLiteral("HKEY_LOCAL_MACHINE") + shellFolders << QStringLiteral("Common Programs")
+        << QStringLiteral("E:\\Shared\\Start Menu\\Programs") << QStringLiteral("E:\\Shared\\Start Menu\\Programs")
+        << QStringList{ QStringLiteral("E:\\Shared\\Start Menu\\Programs\\CorvaneLite\\Corvane精简版.lnk"),
+                        QStringLiteral("E:\\Shared\\Start Menu\\Programs\\CorvaneLite\\Corvane精简版卸载程序.lnk") }
+        << StartMenu;
+}
+
+// Windows keeps each user's real folders in "User Shell Folders"; a desktop
+// moved there is where the user looks for the shortcut, and where the
+// removal of this installation must find it again.
+void TestLoading::redirectedShellFolders()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, valueName);
+    QFETCH(QString, value);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, shortcuts);
+    QFETCH(QString, usualPlace);
+    if (!Platform::isEmulated())
+        QSKIP("The shell reads these values as REG_EXPAND_SZ, which the registry access here does not write");
+
+    RegistryKey(key).setValue(valueName, value);
+    QVERIFY(QDir().mkpath(host(folder)));
+    const QString path = QStringLiteral("D:\\Apps\\CorvaneLite");
+    installStandIn(path);
+
+    Loading page;
+    page.setInstallPath(path);
+    page.showInstallSuccess();
+    page.show();
+    QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
+    for (const QString &shortcut : shortcuts) {
+        const ShortcutInfo info = readShortcut(shortcut);
+        QVERIFY2(info.error.isEmpty(), qPrintable(info.error));
+        QVERIFY2(info.target.startsWith(path + QLatin1Char('\\')), qPrintable(info.target));
+    }
+    QVERIFY(!exists(usualPlace));
+
+    RegistryKey(Product::UninstallKey).setValue(QStringLiteral("UninstallString"), path + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    runUnInstall([](bool) {});
+    for (const QString &shortcut : shortcuts)
+        QVERIFY2(!exists(shortcut), qPrintable(shortcut));
 }
 
 void TestLoading::runButtonFailures_data()
 {
-    QTest::addColumn<QString>("blocked"); // a folder replaced by a file
+    QTest::addColumn<QString>("blocked"); // a folder replaced by a file; a link's place taken by a folder
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<bool>("startMenuWritten");
     QTest::addColumn<bool>("desktopWritten");
@@ -486,7 +581,7 @@ void TestLoading::runButtonFailures_data()
                                 << QStringList{ "create StartMenuFileDir error!", "D:\\Apps\\CorvaneLite",
                                                 "create StartMenuFile error!", "create StartMenuFile error!" }
                                 << false << true;
-    QTest::newRow("desktop") << QStringLiteral("%DESKTOP%") << QStringList{ "Create desktop shortcut error!" }
+    QTest::newRow("desktop") << QStringLiteral("%DESKTOP LINK%") << QStringList{ "Create desktop shortcut error!" }
                              << true << false;
 }
 
@@ -499,10 +594,12 @@ void TestLoading::runButtonFailures()
 
     const QString path = QStringLiteral("D:\\Apps\\CorvaneLite");
     installStandIn(path);
-    if (blocked == QLatin1String("%DESKTOP%"))
-        blocked = desktopLink().section(QLatin1Char('\\'), 0, -2);
-    QVERIFY(QDir(host(blocked)).removeRecursively());
-    writeFile(blocked, "not a folder");
+    if (blocked == QLatin1String("%DESKTOP LINK%")) {
+        QVERIFY(QDir().mkpath(host(desktopLink())));
+    } else {
+        QVERIFY(QDir(host(blocked)).removeRecursively());
+        writeFile(blocked, "not a folder");
+    }
 
     Loading page;
     page.setInstallPath(path);
@@ -518,9 +615,9 @@ void TestLoading::runButtonFailures()
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(lines.at(i).endsWith(logged.at(i)), qPrintable(lines.at(i)));
 
-    QCOMPARE(exists(StartMenuLink), startMenuWritten);
-    QCOMPARE(exists(StartMenuUninstallLink), startMenuWritten);
-    QCOMPARE(exists(desktopLink()), desktopWritten);
+    QCOMPARE(QFileInfo(host(StartMenuLink)).isFile(), startMenuWritten);
+    QCOMPARE(QFileInfo(host(StartMenuUninstallLink)).isFile(), startMenuWritten);
+    QCOMPARE(QFileInfo(host(desktopLink())).isFile(), desktopWritten);
     QTRY_VERIFY(QFile::exists(m_standInFolder.filePath("started.log")));
 }
 

@@ -8,6 +8,7 @@
 #include "notices/MsgTipRunning.h"
 #include "widgets/ShadowDialog.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -78,16 +79,18 @@ void TestNotices::noticeFrame_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("groupBoxInset");
-    QTest::newRow("MsgTipInstalled") << QByteArray("MsgTipInstalled") << 1;
-    QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << 5;
-    QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << 5;
-    QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure") << 5;
+    QTest::addColumn<QColor>("edge"); // invalid: the shadow's outlines show instead
+    QTest::newRow("MsgTipInstalled") << QByteArray("MsgTipInstalled") << 1 << QColor(87, 185, 141);
+    QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << 5 << QColor();
+    QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << 5 << QColor();
+    QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure") << 5 << QColor();
 }
 
 void TestNotices::noticeFrame()
 {
     QFETCH(QByteArray, name);
     QFETCH(int, groupBoxInset);
+    QFETCH(QColor, edge);
     const std::unique_ptr<QDialog> notice = makeNotice(name);
     notice->show();
     QVERIFY(QTest::qWaitForWindowExposed(notice.get()));
@@ -101,12 +104,18 @@ void TestNotices::noticeFrame()
     QCOMPARE(image.pixel(250, 40), qRgba(255, 255, 255, 255));
     QCOMPARE(image.pixel(489, 289), qRgba(255, 255, 255, 255));
 
-    // Outside the white group box the outermost outlines show. A translucent
-    // window gets no system background, so the green of MsgTipInstalled's
-    // dialog style sheet is never painted: its 1-pixel edge stays clear too.
+    QCOMPARE(image.pixel(groupBoxInset, 150), qRgba(255, 255, 255, 255));
+    if (edge.isValid()) {
+        // MsgTipInstalled's green dialog shows as a 1-pixel edge all round,
+        // over a white page as well.
+        for (const QPoint &pixel : { QPoint(0, 0), QPoint(250, 0), QPoint(499, 150), QPoint(250, 299), QPoint(0, 150),
+                                     QPoint(499, 299) })
+            QCOMPARE(image.pixel(pixel), edge.rgba());
+        return;
+    }
+    // Outside the white group box the outermost outlines show.
     for (int p = 0; p < groupBoxInset; ++p)
         QVERIFY(qAbs(qAlpha(image.pixel(p, 150)) - expectedMarginAlpha(p)) <= 2);
-    QCOMPARE(image.pixel(groupBoxInset, 150), qRgba(255, 255, 255, 255));
     for (const QPoint &corner : { QPoint(0, 0), QPoint(499, 0), QPoint(0, 299), QPoint(499, 299) })
         QCOMPARE(qAlpha(image.pixel(corner)), 0);
 }

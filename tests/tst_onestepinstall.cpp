@@ -33,6 +33,8 @@
 
 #include <memory>
 
+#include <quazip.h>
+
 
 namespace {
 
@@ -80,6 +82,18 @@ void setUninstallString(const QString &value)
     else
         key.setValue(QStringLiteral("UninstallString"), value);
     key.sync();
+}
+
+// Of the embedded payload's entries, relative to the install folder.
+int longestPayloadEntry()
+{
+    QuaZip archive(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+    if (!archive.open(QuaZip::mdUnzip))
+        return 0;
+    int longest = 0;
+    for (const QString &name : archive.getFileNameList())
+        longest = qMax(longest, name.size());
+    return longest;
 }
 
 // Whether the widget shows the image stretched over it, on the page's white.
@@ -239,18 +253,25 @@ void TestOneStepInstall::folderPicker_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("refused");
 
-    QTest::newRow("drive root") << QStringLiteral("D:/") << QStringLiteral("D:/CorvaneLite");
-    QTest::newRow("folder") << QStringLiteral("D:/Tools") << QStringLiteral("D:/Tools/CorvaneLite");
-    QTest::newRow("name inside") << QStringLiteral("D:/CorvaneLite2") << QStringLiteral("D:/CorvaneLite2");
-    QTest::newRow("other case") << QStringLiteral("D:/corvanelite") << QStringLiteral("D:/corvanelite/CorvaneLite");
-    QTest::newRow("cancel") << QString() << DefaultFolder;
+    const QString earlier = QStringLiteral("E:\\Earlier\\CorvaneLite");
+    QTest::newRow("drive root") << QStringLiteral("D:/") << QStringLiteral("D:/CorvaneLite") << false;
+    QTest::newRow("folder") << QStringLiteral("D:/Tools") << QStringLiteral("D:/Tools/CorvaneLite") << false;
+    QTest::newRow("name inside") << QStringLiteral("D:/CorvaneLite2") << QStringLiteral("D:/CorvaneLite2") << false;
+    QTest::newRow("other case") << QStringLiteral("D:/corvanelite") << QStringLiteral("D:/corvanelite/CorvaneLite") << false;
+    QTest::newRow("share") << QStringLiteral("//server/share") << QStringLiteral("//server/share/CorvaneLite") << false;
+    QTest::newRow("cancel") << QString() << DefaultFolder << false;
+    // Refused as the install button would refuse them; the field keeps its folder.
+    QTest::newRow("too deep") << QStringLiteral("D:/") + QString(200, QLatin1Char('d')) << earlier << true;
+    QTest::newRow("no drive") << QStringLiteral("/home/tester") << earlier << true;
 }
 
 void TestOneStepInstall::folderPicker()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, field);
+    QFETCH(bool, refused);
 
     // The field first shows an earlier installation's folder.
     setUninstallString(QStringLiteral("E:\\Earlier\\CorvaneLite\\CorvaneLiteUninstall.exe"));
@@ -260,8 +281,11 @@ void TestOneStepInstall::folderPicker()
     QCOMPARE(path->text(), QStringLiteral("E:\\Earlier\\CorvaneLite"));
 
     page.folderAnswer = chosen;
+    Emitted emitted(&page);
     QTest::mouseClick(child<QPushButton>(&page, "pushButton_file"), Qt::LeftButton);
     QCOMPARE(path->text(), field);
+    QCOMPARE(emitted.corvaneInstallError.count(), refused ? 1 : 0);
+    QCOMPARE(emitted.total(), emitted.corvaneInstallError.count());
 }
 
 // The dialog itself browses this machine's folders: it opens in the emulated
@@ -428,11 +452,56 @@ void TestOneStepInstall::pathRule_data()
     QTest::addColumn<bool>("accepted");
 
     QTest::newRow("empty") << QString() << false;
-    QTest::newRow("trailing space") << QStringLiteral("C:\\Apps\\CorvaneLite ") << false;
     QTest::newRow("only a space") << QStringLiteral(" ") << false;
-    QTest::newRow("trailing tab") << QStringLiteral("C:\\Apps\\CorvaneLite\t") << true;
-    QTest::newRow("leading space") << QStringLiteral(" C:\\Apps\\CorvaneLite") << true;
+    QTest::newRow("trailing space") << QStringLiteral("C:\\Apps\\CorvaneLite ") << false;
+    QTest::newRow("trailing tab") << QStringLiteral("C:\\Apps\\CorvaneLite\t") << false;
+
+    // Where a relative path lands depends on the working folder or on the
+    // drive's current folder.
+    QTest::newRow("relative") << QStringLiteral("Apps\\CorvaneLite") << false;
+    QTest::newRow("bare name") << QStringLiteral("CorvaneLite") << false;
+    QTest::newRow("from the working folder") << QStringLiteral(".\\CorvaneLite") << false;
+    QTest::newRow("leading space before the drive") << QStringLiteral(" C:\\Apps\\CorvaneLite") << false;
+    QTest::newRow("drive-relative") << QStringLiteral("D:Apps\\CorvaneLite") << false;
+    QTest::newRow("from the current drive's root") << QStringLiteral("\\Apps\\CorvaneLite") << false;
+
+    // The top folder of a drive or share holds the user's own files.
+    QTest::newRow("drive root") << QStringLiteral("D:\\") << false;
+    QTest::newRow("drive root with a slash") << QStringLiteral("D:/") << false;
+    QTest::newRow("drive alone") << QStringLiteral("D:") << false;
+    QTest::newRow("drive root through .") << QStringLiteral("D:\\.\\") << false;
+    QTest::newRow("share root") << QStringLiteral("\\\\server\\share") << false;
+    QTest::newRow("share root with a separator") << QStringLiteral("\\\\server\\share\\") << false;
+    QTest::newRow("server alone") << QStringLiteral("\\\\server") << false;
+    QTest::newRow("device path") << QStringLiteral("\\\\?\\C:\\Apps\\CorvaneLite") << false;
+
+    // Names Windows cannot hold, or keeps other than written.
+    for (const QChar c : QStringLiteral("<>:\"|?*"))
+        QTest::addRow("character %c", c.toLatin1()) << QStringLiteral("D:\\Apps\\Corvane%1Lite").arg(c) << false;
+    QTest::newRow("control character") << QStringLiteral("D:\\Apps\x01\\CorvaneLite") << false;
+    QTest::newRow("name ending in a dot") << QStringLiteral("D:\\Apps.\\CorvaneLite") << false;
+    QTest::newRow("name ending in a space") << QStringLiteral("D:\\Apps \\CorvaneLite") << false;
+    QTest::newRow("..") << QStringLiteral("D:\\Apps\\..\\CorvaneLite") << false;
+    QTest::newRow("device name") << QStringLiteral("D:\\Apps\\con\\CorvaneLite") << false;
+    QTest::newRow("device name with an extension") << QStringLiteral("D:\\NUL.txt") << false;
+
+    // The deepest file of the payload has to stay within 259 characters.
+    const int longest = longestPayloadEntry();
+    QVERIFY(longest > 0);
+    const QString deepest = QStringLiteral("D:\\") + QString(259 - 1 - longest - 3, QLatin1Char('d'));
+    QTest::newRow("deepest file at 259 characters") << deepest << true;
+    QTest::newRow("deepest file at 260 characters") << deepest + QLatin1Char('d') << false;
+    QTest::newRow("deepest file at 259 characters, trailing separator") << deepest + QLatin1Char('\\') << true;
+
+    QTest::newRow("Chinese and a space") << QStringLiteral("D:\\直播 工具\\CorvaneLite") << true;
+    QTest::newRow("parentheses") << QStringLiteral("C:\\Program Files (x86)\\CorvaneLite") << true;
+    QTest::newRow("ampersand") << QStringLiteral("D:\\R&D\\CorvaneLite") << true;
+    QTest::newRow("leading dot") << QStringLiteral("D:\\.tools\\CorvaneLite") << true;
+    QTest::newRow("share") << QStringLiteral("\\\\server\\share\\Apps\\CorvaneLite") << true;
+    QTest::newRow("share with slashes") << QStringLiteral("//server/share/CorvaneLite") << true;
     QTest::newRow("space inside, mixed separators") << QStringLiteral("C:/My Apps\\CorvaneLite") << true;
+    QTest::newRow("trailing separator") << QStringLiteral("D:\\Apps\\CorvaneLite\\") << true;
+    QTest::newRow(". and repeated separators") << QStringLiteral("D:\\Apps\\.\\\\CorvaneLite") << true;
 }
 
 void TestOneStepInstall::pathRule()
@@ -471,8 +540,14 @@ void TestOneStepInstall::earlierInstallation_data()
     QTest::newRow("none registered") << QString() << false << QStringLiteral("E:\\New\\CorvaneLite") << close << false << 0;
     QTest::newRow("same folder, other case and separators") << QStringLiteral("D:/Apps/CorvaneLite") << true
                                                            << QStringLiteral("d:\\apps\\corvanelite") << close << false << 0;
-    QTest::newRow("trailing backslash differs") << QStringLiteral("D:\\Apps\\CorvaneLite") << true
-                                                << QStringLiteral("D:\\Apps\\CorvaneLite\\") << close << true << -1;
+    QTest::newRow("same folder, trailing backslash") << QStringLiteral("D:\\Apps\\CorvaneLite") << true
+                                                     << QStringLiteral("D:\\Apps\\CorvaneLite\\") << close << false << 0;
+    QTest::newRow("same folder, registered with a trailing backslash")
+        << QStringLiteral("D:\\Apps\\CorvaneLite\\") << true << QStringLiteral("D:\\Apps\\CorvaneLite") << close << false << 0;
+    QTest::newRow("same folder through . and repeated separators")
+        << QStringLiteral("D:\\Apps\\CorvaneLite") << true << QStringLiteral("d:/apps/.//corvanelite/") << close << false << 0;
+    QTest::newRow("a folder inside the earlier one") << QStringLiteral("D:\\Apps\\CorvaneLite") << true
+                                                     << QStringLiteral("D:\\Apps\\CorvaneLite\\New") << close << true << -1;
     QTest::newRow("earlier program missing") << QStringLiteral("D:/Apps/CorvaneLite") << false
                                              << QStringLiteral("E:\\New\\CorvaneLite") << close << false << 0;
     QTest::newRow("accepted") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")

@@ -2,6 +2,7 @@
 #include "TestTree.h"
 
 #include "platform/Platform.h"
+#include "platform/RegistryKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,8 @@ private slots:
     void fromLocal();
     void environmentPointsIntoTheRoot();
     void environmentAlreadySetIsKept();
+    void shellFolders_data();
+    void shellFolders();
     void programsStartInsideTheRoot();
 
 private:
@@ -173,7 +176,7 @@ void TestPlatform::fromLocal()
 
 void TestPlatform::environmentPointsIntoTheRoot()
 {
-    const char *names[] = { "APPDATA", "CommonProgramFiles", "HOMEDRIVE", "HOMEPATH" };
+    const char *names[] = { "APPDATA", "CommonProgramFiles", "HOMEDRIVE", "HOMEPATH", "USERPROFILE", "ProgramData" };
     QHash<QByteArray, QByteArray> saved;
     for (const char *name : names) {
         saved.insert(name, qgetenv(name));
@@ -186,17 +189,27 @@ void TestPlatform::environmentPointsIntoTheRoot()
     const QString appData = env.value(QStringLiteral("APPDATA"));
     const QString common = env.value(QStringLiteral("CommonProgramFiles"));
     const QString home = env.value(QStringLiteral("HOMEDRIVE")) + env.value(QStringLiteral("HOMEPATH"));
+    const QString profile = env.value(QStringLiteral("USERPROFILE"));
+    const QString programData = env.value(QStringLiteral("ProgramData"));
+    // The shell's folders, from their defaults: no "User Shell Folders" yet.
+    const WindowsPath desktop = Platform::desktopFolder();
+    const WindowsPath programs = Platform::commonProgramsFolder();
     for (const char *name : names)
         qputenv(name, saved.value(name));
 
     QCOMPARE(appData, QStringLiteral("C:\\Users\\%1\\AppData\\Roaming").arg(user));
     QCOMPARE(common, QStringLiteral("C:\\Program Files (x86)\\Common Files"));
     QCOMPARE(home, QStringLiteral("C:\\Users\\%1").arg(user));
+    QCOMPARE(profile, home);
+    QCOMPARE(programData, QStringLiteral("C:\\ProgramData"));
+    QCOMPARE(desktop.text(), QStringLiteral("C:\\Users\\%1\\Desktop").arg(user));
+    QCOMPARE(programs.text(), QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"));
 
     // The installer builds its paths from these; they must lead to real folders.
     QVERIFY(QFileInfo(WindowsPath(appData).local()).isDir());
     QVERIFY(QFileInfo(WindowsPath(common).local()).isDir());
-    QVERIFY(QFileInfo(WindowsPath(home + QStringLiteral("\\Desktop")).local()).isDir());
+    QVERIFY(QFileInfo(desktop.local()).isDir());
+    QVERIFY(QFileInfo(programs.local()).isDir());
 }
 
 void TestPlatform::environmentAlreadySetIsKept()
@@ -208,6 +221,47 @@ void TestPlatform::environmentAlreadySetIsKept()
     qputenv("APPDATA", saved);
 
     QCOMPARE(appData, QStringLiteral("/somewhere/else"));
+}
+
+void TestPlatform::shellFolders_data()
+{
+    QTest::addColumn<QString>("value"); // the desktop's "User Shell Folders" value; null: none
+    QTest::addColumn<QString>("desktop");
+
+    QTest::newRow("no value: the profile's") << QString() << QStringLiteral("C:\\Users\\tester\\Desktop");
+    QTest::newRow("variable, any case") << QStringLiteral("%UserProfile%\\OneDrive\\Desktop")
+                                        << QStringLiteral("C:\\Users\\tester\\OneDrive\\Desktop");
+    QTest::newRow("two variables") << QStringLiteral("%HOMEDRIVE%%HOMEPATH%\\Desktop")
+                                   << QStringLiteral("C:\\Users\\tester\\Desktop");
+    QTest::newRow("plain path") << QStringLiteral("D:\\桌面") << QStringLiteral("D:\\桌面");
+    QTest::newRow("share") << QStringLiteral("\\\\server\\profiles\\%USERNAME_NOT_SET%\\Desktop")
+                           << QStringLiteral("\\\\server\\profiles\\%USERNAME_NOT_SET%\\Desktop");
+    // Kept as written, the variable would leave a path relative to the
+    // working folder.
+    QTest::newRow("leading variable not set") << QStringLiteral("%TAVIO_NOT_SET%\\Desktop") << QString();
+}
+
+// The user's desktop as Windows finds it: the value in "User Shell Folders",
+// its environment variables expanded from the process's environment.
+void TestPlatform::shellFolders()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, desktop);
+    const QByteArray names[] = { "USERPROFILE", "HOMEDRIVE", "HOMEPATH" };
+    QHash<QByteArray, QByteArray> saved;
+    for (const QByteArray &name : names)
+        saved.insert(name, qgetenv(name));
+    qputenv("USERPROFILE", "C:\\Users\\tester");
+    qputenv("HOMEDRIVE", "C:");
+    qputenv("HOMEPATH", "\\Users\\tester");
+    if (!value.isNull())
+        RegistryKey(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"))
+            .setValue(QStringLiteral("Desktop"), value);
+
+    const WindowsPath found = Platform::desktopFolder();
+    for (const QByteArray &name : names)
+        qputenv(name, saved.value(name));
+    QCOMPARE(found.text(), desktop);
 }
 
 // A program given by its bare name is looked up on PATH, so a test can put a

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -102,6 +103,11 @@ private slots:
     void shadowFrame();
     void drag_data();
     void drag();
+
+    void tabOrder_data();
+    void tabOrder();
+    void enterInstalls_data();
+    void enterInstalls();
 
     void notices_data();
     void notices();
@@ -226,6 +232,67 @@ void TestTavioInstall::drag()
     sendMouse(&window, QEvent::MouseMove, start + QPoint(80, 80), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(window.pos(), before);
     QCOMPARE(window.size(), QSize(770, 510));
+}
+
+void TestTavioInstall::tabOrder_data()
+{
+    QTest::addColumn<bool>("licence");
+    QTest::addColumn<QStringList>("order"); // from the start on, once round
+
+    const QStringList controls = { "checkBox", "toolButton_license", "lineEdit_path" };
+    QTest::newRow("banner") << false << QStringList{ "pushButton" } + controls + QStringList{ "pushButton" };
+    QTest::newRow("licence") << true << QStringList{ "pushButton" } + controls + QStringList{ "textEdit", "pushButton" };
+}
+
+// Keyboard focus starts on the install button and Tab goes through the
+// page's controls as they are read, top to bottom and left to right; the
+// close buttons, whose focus frame would not show, are never among them.
+void TestTavioInstall::tabOrder()
+{
+    QFETCH(bool, licence);
+    QFETCH(QStringList, order);
+    Installer installer;
+    QVERIFY(QTest::qWaitForWindowActive(&installer.window));
+    if (licence)
+        child<QToolButton>(installer.options, "toolButton_license")->click();
+
+    QStringList focused{ QApplication::focusWidget()->objectName() };
+    while (focused.size() < order.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(focused, order);
+}
+
+void TestTavioInstall::enterInstalls_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<bool>("clearAgreement"); // with the space bar, once there
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("right after the start") << 0 << false << true;
+    QTest::newRow("on the agreement box") << 1 << false << true;
+    QTest::newRow("after typing the folder") << 3 << false << true;
+    QTest::newRow("agreement cleared") << 1 << true << false;
+}
+
+void TestTavioInstall::enterInstalls()
+{
+    QFETCH(int, tabs);
+    QFETCH(bool, clearAgreement);
+    QFETCH(bool, installs);
+    Installer installer;
+    QVERIFY(QTest::qWaitForWindowActive(&installer.window));
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (clearAgreement)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QSignalSpy startInstall(installer.options, &OneStepInstall::startInstall);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(startInstall.count(), installs ? 1 : 0);
+    QCOMPARE(installer.currentPage(), installs ? static_cast<QWidget *>(installer.progress) : installer.options);
+    QVERIFY(installer.window.isVisible());
+    QVERIFY(runEnded(installer.progress));
 }
 
 void TestTavioInstall::notices_data()
@@ -377,10 +444,7 @@ void TestTavioInstall::fullRun()
 
     QTest::mouseClick(runButton, Qt::LeftButton);
     QVERIFY(installer.window.isHidden());
-    QCOMPARE(readShortcut(systemEnvironmentValue(QStringLiteral("HOMEDRIVE"))
-                          + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
-                          + QStringLiteral("\\Desktop\\Corvane精简版.lnk"))
-                 .target,
+    QCOMPARE(readShortcut(Product::desktopShortcut().text()).target,
              QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
     // The runtime installer's stand-in was started before, with its arguments.
     const QString productStarted = QDir::toNativeSeparators(host(path + QStringLiteral("/bin/32bit"))) + QLatin1Char('\n');

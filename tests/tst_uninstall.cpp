@@ -20,14 +20,14 @@ namespace {
 
 const QString AppData = QStringLiteral("C:\\Users\\tester\\AppData\\Roaming");
 const QString UserData = AppData + QStringLiteral("\\CorvaneLite");
-const QString Desktop = QStringLiteral("C:\\Users\\tester\\Desktop");
 const QString UrlProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite");
 
-const QStringList Shortcuts = {
-    Desktop + QStringLiteral("\\Corvane精简版.lnk"),
-    Product::StartMenuFolder + QStringLiteral("\\Corvane精简版.lnk"),
-    Product::StartMenuFolder + QStringLiteral("\\Corvane精简版卸载程序.lnk"),
-};
+// Where the shell keeps the desktop and the Start menu.
+QStringList shortcuts()
+{
+    return { Product::desktopShortcut().text(), Product::startMenuShortcut().text(),
+             Product::startMenuUninstallShortcut().text() };
+}
 
 // What an installation leaves in its folder, read-only files among them.
 const QStringList InstalledFiles = {
@@ -87,6 +87,8 @@ void TestUnInstall::initTestCase()
 {
     m_debug = std::make_unique<DebugCapture>();
     QVERIFY(m_tools.isValid());
+    // The shell's folders are written with the session's variables.
+    Platform::prepareEnvironment();
     m_path = qgetenv("PATH");
 }
 
@@ -100,8 +102,7 @@ void TestUnInstall::init()
 {
     m_system = newSystemRoot();
     qputenv("APPDATA", AppData.toUtf8());
-    qputenv("HOMEDRIVE", "C:");
-    qputenv("HOMEPATH", "\\Users\\tester");
+    qputenv("USERPROFILE", "C:\\Users\\tester");
     QDir().mkpath(host(AppData));
     putStandInOnPath(true);
     m_debug->clear();
@@ -203,7 +204,7 @@ QString TestUnInstall::recordedUninstallString()
 
 void TestUnInstall::writeShortcuts()
 {
-    for (const QString &shortcut : Shortcuts)
+    for (const QString &shortcut : shortcuts())
         writeFile(shortcut, "shell link");
 }
 
@@ -285,9 +286,9 @@ void TestUnInstall::fullInstallation()
         QVERIFY2(!exists(folder + QLatin1Char('/') + file), qPrintable(file));
     for (const char *item : { "bin", "data", "obs-plugins", "fonts", "VirtualCamera", "scene" })
         QVERIFY2(!exists(folder + QLatin1Char('/') + item), item);
-    for (const QString &shortcut : Shortcuts)
+    for (const QString &shortcut : shortcuts())
         QVERIFY2(!exists(shortcut), qPrintable(shortcut));
-    QVERIFY(!exists(Product::StartMenuFolder));
+    QVERIFY(!exists(Product::startMenuFolder().text()));
     QVERIFY(exists(QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs")));
     QVERIFY(!exists(UserData));
     QVERIFY(exists(AppData));
@@ -430,7 +431,7 @@ void TestUnInstall::linksInsideAreNotFollowed()
     makeLink(QStringLiteral("D:\\Photos\\b.jpg"), folder + QStringLiteral("\\bin\\32bit\\b.jpg"));
     QVERIFY(QDir(host(folder + QStringLiteral("\\fonts"))).removeRecursively());
     makeLink(QStringLiteral("C:\\Windows\\Fonts"), folder + QStringLiteral("\\fonts"));
-    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), Shortcuts.first());
+    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), shortcuts().first());
     makeLink(QStringLiteral("D:\\Photos"), UserData + QStringLiteral("\\photos"));
     writeFile(folder + QStringLiteral("\\plugin.ini"), "D:\\Links\n");
     makeLink(QStringLiteral("D:\\Photos\\b.jpg"), QStringLiteral("D:\\Links\\ad_init.png"));
@@ -445,7 +446,7 @@ void TestUnInstall::linksInsideAreNotFollowed()
              (QStringList{ QStringLiteral("32bit"), QStringLiteral("32bit/b.jpg"), QStringLiteral("photos") }));
     QVERIFY(QFileInfo(host(folder + QStringLiteral("\\fonts"))).isSymLink());
     QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("not following"));
-    QVERIFY(!exists(Shortcuts.first()));
+    QVERIFY(!exists(shortcuts().first()));
     QVERIFY(!exists(UserData));
     QVERIFY(!exists(QStringLiteral("D:\\Links\\ad_init.png")));
 }
@@ -476,7 +477,7 @@ void TestUnInstall::installFolderThatIsALink()
     QVERIFY(!exists(QStringLiteral("D:\\Apps\\CorvaneLite")));
     QCOMPARE(snapshot(QStringLiteral("C:\\Windows")), before);
     QVERIFY(exists(QStringLiteral("D:\\Plugins\\ad_init.png")));
-    for (const QString &shortcut : Shortcuts)
+    for (const QString &shortcut : shortcuts())
         QVERIFY2(!exists(shortcut), qPrintable(shortcut));
     QVERIFY(recordedUninstallString().isEmpty());
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
@@ -531,7 +532,7 @@ void TestUnInstall::refusedFolder()
     QCOMPARE(result, QList<bool>{ false });
     QCOMPARE(snapshot(watched), expected);
     QCOMPARE(workingAfter, workingBefore);
-    for (const QString &shortcut : Shortcuts)
+    for (const QString &shortcut : shortcuts())
         QVERIFY2(exists(shortcut), qPrintable(shortcut));
     QCOMPARE(recordedUninstallString(), recorded);
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));

@@ -8,7 +8,6 @@
 #include "ui_Loading.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMovie>
 #include <QThread>
 #include <QTimer>
@@ -92,6 +91,12 @@ bool Loading::isRunning() const
 
 void Loading::startLoad(const QString &path)
 {
+    // The busy thread would be waited for below, and it ends only after its
+    // run has been reported: the window would hang for good.
+    if (runGoing) {
+        DEBUG_LINE << "a run is going; not starting another for" << path;
+        return;
+    }
     int createdLevels = 0;
     QString reason;
     if (!InstallFolder::create(WindowsPath(path), &createdLevels, &reason)) {
@@ -109,6 +114,7 @@ void Loading::startLoad(const QString &path)
     task->installPath = path;
     task->createdLevels = createdLevels;
     ++unfinishedRuns;
+    runGoing = true;
     workThread->start();
     DEBUG_LINE << "work thread started for" << path; // read by the start-up benchmark
 
@@ -155,6 +161,7 @@ void Loading::flushLabelSlots(const QString &text)
 
 void Loading::installFinished(bool bRet)
 {
+    runGoing = false;
     workThread->quit();
     DEBUG_LINE << (bRet ? "true" : "false"); // read by the start-up benchmark
     targetValue = LastStep;
@@ -162,6 +169,7 @@ void Loading::installFinished(bool bRet)
 
 void Loading::tavioisRunningSlots()
 {
+    runGoing = false;
     workThread->quit();
     showFailure();
     emit tavioisRunning();
@@ -169,6 +177,7 @@ void Loading::tavioisRunningSlots()
 
 void Loading::installFailedSlots(InstallOutcome cause)
 {
+    runGoing = false;
     workThread->quit();
     showFailure();
     emit installFailed(cause);
@@ -206,7 +215,7 @@ void Loading::on_pushButton_close_clicked()
 
 void Loading::on_pushButton_clicked()
 {
-    DEBUG_LINE << Product::StartMenuFolder;
+    DEBUG_LINE << Product::startMenuFolder();
     DEBUG_LINE << installPath;
     createShortcuts();
     startProduct();
@@ -220,20 +229,17 @@ void Loading::createShortcuts()
     const WindowsPath folder(installPath);
     const WindowsPath program = Product::programIn(folder);
 
-    const QString startMenu = WindowsPath(Product::StartMenuFolder).local();
-    if (!QDir(startMenu).exists() && !QDir().mkdir(startMenu))
+    const WindowsPath startMenu = Product::startMenuFolder();
+    if (startMenu.isEmpty() || (!QDir(startMenu.local()).exists() && !QDir().mkdir(startMenu.local())))
         WRITE_LOG("create StartMenuFileDir error!");
 
-    // The Start-menu shortcuts may have been moved or renamed by the user
-    // since an earlier installation; those are kept as they are.
-    const WindowsPath programLink = Product::startMenuShortcut();
-    if (!QFile::exists(programLink.local()) && !Platform::createShortcut(programLink, program)) {
+    // Written afresh every time: shortcuts left by an earlier installation
+    // may point into a folder that is gone now.
+    if (!Platform::createShortcut(Product::startMenuShortcut(), program)) {
         WRITE_LOG("%s", installPath.toUtf8().constData());
         WRITE_LOG("create StartMenuFile error!");
     }
-    const WindowsPath uninstallerLink = Product::startMenuUninstallShortcut();
-    if (!QFile::exists(uninstallerLink.local())
-        && !Platform::createShortcut(uninstallerLink, Product::uninstallerIn(folder)))
+    if (!Platform::createShortcut(Product::startMenuUninstallShortcut(), Product::uninstallerIn(folder)))
         WRITE_LOG("create StartMenuFile error!");
 
     if (!Platform::createShortcut(Product::desktopShortcut(), program))
@@ -251,7 +257,13 @@ void Loading::startProduct()
     connect(process, &QProcess::errorOccurred, this, &Loading::processError);
     Platform::setUpProgram(*process, program, {}, Product::programFolderIn(folder));
     DEBUG_LINE << program; // shown by scripts/walkthrough
-    process->start(QIODevice::ReadWrite);
+    // The installer's elevation would pass on to the product, which would
+    // then run unlike when the user starts it, and write what it writes as
+    // an administrator.
+    if (Platform::startAsShellChild(*process))
+        DEBUG_LINE << "started from the desktop shell's process, with the user's own rights";
+    else
+        DEBUG_LINE << "started directly, with the installer's rights: no desktop shell's process to start it from";
 }
 
 void Loading::processError(QProcess::ProcessError error)

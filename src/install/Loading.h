@@ -31,6 +31,7 @@ public:
     ~Loading() override;
 
     void setNeedUnInstall(bool needUnInstall);
+    // Starts an installation run into path; does nothing while a run is going.
     void startLoad(const QString &path);
     void setInstallPath(const QString &path);
     void showInstallSuccess();
@@ -77,4 +78,6 @@ private:
     int curValue = 0;
     QMovie *movie;
     int unfinishedRuns = 0;
+    // From startLoad() until the worker has reported how its run ended.
+    bool runGoing = false;
 };

@@ -17,6 +17,9 @@ public:
     explicit MsgTipInstalled(QWidget *parent = nullptr);
     ~MsgTipInstalled() override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private slots:
     void on_pushButton_close_clicked();
     void on_pushButton_uninstall_clicked();

@@ -4,6 +4,7 @@
 #include "install/InstallCheck.h"
 #include "log/Log.h"
 #include "notices/MsgTipInstalled.h"
+#include "options/InstallPathRule.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 #include "removal/DeleteDirectory.h"
@@ -64,6 +65,10 @@ OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
 
     initInstallPath();
     delWebCookie();
+
+    // Enter right after the start installs, as the page invites; the close
+    // buttons take no focus, their frame would not show on the images.
+    ui->pushButton->setFocus();
 }
 
 OneStepInstall::~OneStepInstall()
@@ -118,11 +123,8 @@ void OneStepInstall::on_pushButton_clicked()
 
     const QString oldInstallPath = WindowsPath(getOldInstallPath()).native();
     const QString installPath = ui->lineEdit_path->text();
-    const QString comparablePath = WindowsPath(installPath).native();
 
-    // Windows drops a trailing space from a folder name, so the files would
-    // land somewhere other than the registered path.
-    if (comparablePath.isEmpty() || comparablePath.endsWith(QLatin1Char(' '))) {
+    if (!InstallPathRule::forPayload().accepts(installPath)) {
         emit corvaneInstallError();
         return;
     }
@@ -139,7 +141,7 @@ void OneStepInstall::on_pushButton_clicked()
 
     const WindowsPath oldProgram = Product::programIn(WindowsPath(oldInstallPath));
     const bool installedElsewhere = !oldInstallPath.isEmpty()
-                                    && oldInstallPath.toLower() != comparablePath.toLower()
+                                    && !InstallPathRule::sameFolder(oldInstallPath, installPath)
                                     && QFile::exists(oldProgram.local());
     if (installedElsewhere) {
         if (msgTipInstalled->exec() == 1)
@@ -161,6 +163,11 @@ void OneStepInstall::on_pushButton_file_clicked()
     QString path = chosen;
     if (!path.contains(Product::Name))
         path += path.endsWith(QLatin1Char('/')) ? Product::Name : QLatin1Char('/') + Product::Name;
+    // A folder the install button would refuse does not go into the field.
+    if (!InstallPathRule::forPayload().accepts(path)) {
+        emit corvaneInstallError();
+        return;
+    }
     ui->lineEdit_path->setText(path);
 }
 

@@ -19,8 +19,10 @@ class OneStepInstall;
 // is acceptable and whether an earlier installation elsewhere has to go
 // first, then emits exactly one of startInstall, tavioisRunning or
 // corvaneInstallError (or nothing when the user keeps the earlier
-// installation). Building the page also clears some per-user web data of the
-// product, every time the installer starts.
+// installation). The folder picker's answer is held to the same rule
+// (InstallPathRule): a refused folder stays out of the field and
+// corvaneInstallError is emitted instead. Building the page also clears
+// some per-user web data of the product, every time the installer starts.
 class OneStepInstall : public PageDialog
 {
     Q_OBJECT

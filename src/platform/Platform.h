@@ -30,10 +30,27 @@ bool isEmulated();
 // and the usual Windows folders are laid out in it on first use.
 QString systemRoot();
 
-// Called first thing in main(): fills the Windows environment variables the
-// installer reads (APPDATA, CommonProgramFiles, HOMEDRIVE, HOMEPATH) with the
-// emulated computer's values where they are unset. Nothing on Windows.
+// Called first thing in main(): fills the environment variables of a Windows
+// session that the installer reads (APPDATA, CommonProgramFiles) or that the
+// shell's folders are written with (USERPROFILE, ProgramData), and HOMEDRIVE
+// and HOMEPATH, with the emulated computer's values where they are unset.
+// Nothing on Windows.
 void prepareEnvironment();
+
+// The signed-in user's desktop folder where the shell keeps it, which may be
+// far from the profile: a cloud-synced, moved or roaming desktop. On Windows
+// the known folder FOLDERID_Desktop. On the emulated computer, as Windows
+// reads it, the "Desktop" value of HKEY_CURRENT_USER's "User Shell Folders"
+// key with its environment variables expanded, "%USERPROFILE%\Desktop"
+// when there is none. The folder need not exist; empty when the shell
+// cannot tell.
+WindowsPath desktopFolder();
+
+// The Start menu's programs folder of all users: FOLDERID_CommonPrograms, or
+// the "Common Programs" value of HKEY_LOCAL_MACHINE's "User Shell Folders"
+// key, "%ProgramData%\Microsoft\Windows\Start Menu\Programs" when there
+// is none. As desktopFolder() otherwise.
+WindowsPath commonProgramsFolder();
 
 // Writes a shell link (.lnk) at linkPath pointing at targetPath, with the
 // target's folder as working folder. An existing file is overwritten. False
@@ -47,6 +64,21 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath);
 // installer would lose them.
 void setUpProgram(QProcess &process, const WindowsPath &program, const QStringList &arguments,
                   const WindowsPath &workingFolder = WindowsPath());
+
+// Starts process, set up with setUpProgram(), with the signed-in user's
+// ordinary rights rather than the installer's: the installer runs elevated,
+// and a program it starts itself would run elevated too, unlike the same
+// program started from the desktop or the Start menu.
+//
+// On Windows the program is created as a child of the desktop shell's
+// process (the one behind the shell's window), whose token and rights it
+// takes on; it gets no standard handles then. True when it was started so.
+// False when it was started directly, as the installer's own child: where
+// there is no desktop shell to start it from or its process cannot be
+// opened, where the start from the shell's process fails, and always on the
+// emulated computer, which has neither a shell nor elevation. Only the last
+// attempt reports its errors through the process's signals.
+bool startAsShellChild(QProcess &process);
 
 // True for a symbolic link, a junction or a mount point: an entry that leads
 // off to another place. The installer runs with administrator rights in

@@ -1,10 +1,13 @@
 #include "platform/Platform.h"
 
+#include "platform/RegistryKey.h"
 #include "platform/ShellLink.h"
 
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSharedMemory>
@@ -78,6 +81,50 @@ QString windowsFolderOf(const QString &filePath)
     return folder.size() == 2 && folder.at(1) == QLatin1Char(':') ? folder + QLatin1Char('\\') : folder;
 }
 
+// The value of an environment variable, its name in any case as Windows
+// compares them; null when it is not set.
+QString environmentValue(const QString &name)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return environment.value(key);
+    }
+    return QString();
+}
+
+// The text with each %NAME% replaced by the variable's value, as Windows
+// expands a REG_EXPAND_SZ value; a variable that is not set stays as written.
+QString withVariablesExpanded(const QString &text)
+{
+    static const QRegularExpression variable(QStringLiteral("%([^%]+)%"));
+    QString expanded;
+    int done = 0;
+    QRegularExpressionMatchIterator matches = variable.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString value = environmentValue(match.captured(1));
+        expanded += text.mid(done, match.capturedStart() - done) + (value.isNull() ? match.captured() : value);
+        done = match.capturedEnd();
+    }
+    return expanded + text.mid(done);
+}
+
+// A folder of the shell as Windows finds it: the hive's "User Shell Folders"
+// value of that name, or the folder's default where there is none. The
+// emulated registry keeps no value types; every value there is read as an
+// expandable string, which is what Windows writes for these folders. Empty
+// unless it names a folder by drive or share: a variable that is not set
+// would leave a path relative to the working folder.
+WindowsPath shellFolder(const QString &hive, const QString &name, const QString &defaultValue)
+{
+    static const QRegularExpression absolute(QStringLiteral("^([A-Za-z]:[\\\\/]|[\\\\/]{2}[^\\\\/])"));
+    const RegistryKey folders(hive + QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"));
+    const QString value = folders.value(name);
+    const QString folder = withVariablesExpanded(value.isEmpty() ? defaultValue : value);
+    return absolute.match(folder).hasMatch() ? WindowsPath(folder) : WindowsPath();
+}
+
 } // namespace
 
 namespace Platform {
@@ -117,12 +164,26 @@ void prepareEnvironment()
         { "CommonProgramFiles", QStringLiteral("C:\\Program Files (x86)\\Common Files") },
         { "HOMEDRIVE", QStringLiteral("C:") },
         { "HOMEPATH", QStringLiteral("\\Users\\%1").arg(user) },
+        { "USERPROFILE", QStringLiteral("C:\\Users\\%1").arg(user) },
+        { "ProgramData", QStringLiteral("C:\\ProgramData") },
     };
     for (const auto &d : defaults) {
         if (!qEnvironmentVariableIsSet(d.name))
             qputenv(d.name, d.value.toUtf8());
     }
     systemRoot();
+}
+
+WindowsPath desktopFolder()
+{
+    return shellFolder(QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("Desktop"),
+                       QStringLiteral("%USERPROFILE%\\Desktop"));
+}
+
+WindowsPath commonProgramsFolder()
+{
+    return shellFolder(QStringLiteral("HKEY_LOCAL_MACHINE"), QStringLiteral("Common Programs"),
+                       QStringLiteral("%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs"));
 }
 
 bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
@@ -136,6 +197,12 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
         return false;
     link.write(ShellLink::compose(target, windowsFolderOf(target)));
     return link.commit();
+}
+
+bool startAsShellChild(QProcess &process)
+{
+    process.start(QIODevice::ReadWrite);
+    return false;
 }
 
 bool isLinkOrMountPoint(const QFileInfo &entry)

@@ -3,8 +3,111 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSignalBlocker>
+
+#include <memory>
+#include <vector>
 
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace {
+
+WindowsPath knownFolder(REFKNOWNFOLDERID folder)
+{
+    // Not verified: a folder that is missing makes the shortcut written into
+    // it fail, and that is logged, as on the emulated computer.
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    const QString text = SUCCEEDED(result) ? QString::fromWCharArray(path) : QString();
+    CoTaskMemFree(path);
+    return WindowsPath(text);
+}
+
+// The desktop shell's process, opened to create processes as its children;
+// null where no shell runs (a session without Explorer, another shell that
+// keeps no shell window) or it cannot be opened.
+HANDLE openShellProcess()
+{
+    const HWND shellWindow = GetShellWindow();
+    DWORD id = 0;
+    if (!shellWindow || !GetWindowThreadProcessId(shellWindow, &id) || id == 0)
+        return nullptr;
+    return OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id);
+}
+
+// The attribute list of a CreateProcess call that names another process as
+// the new process's parent.
+class ParentProcessAttribute
+{
+public:
+    explicit ParentProcessAttribute(HANDLE parent)
+        : m_parent(parent)
+    {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        m_buffer.resize(size);
+        m_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data());
+        m_initialized = InitializeProcThreadAttributeList(m_list, 1, 0, &size);
+        m_valid = m_initialized
+                  && UpdateProcThreadAttribute(m_list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &m_parent,
+                                               sizeof(m_parent), nullptr, nullptr);
+    }
+
+    ~ParentProcessAttribute()
+    {
+        if (m_initialized)
+            DeleteProcThreadAttributeList(m_list);
+    }
+
+    bool isValid() const { return m_valid; }
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return m_list; }
+
+private:
+    HANDLE m_parent;
+    std::vector<char> m_buffer;
+    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
+    bool m_initialized = false;
+    bool m_valid = false;
+
+    Q_DISABLE_COPY(ParentProcessAttribute)
+};
+
+// Starts the process as a child of parent. A child inherits handles from the
+// parent named here, in whose process the installer's handles mean nothing,
+// so the program gets no standard handles; nobody reads them anyway.
+bool startAsChildOf(QProcess &process, HANDLE parent)
+{
+    const ParentProcessAttribute attribute(parent);
+    if (!attribute.isValid())
+        return false;
+    STARTUPINFOEXW startupInfo = {};
+    process.setCreateProcessArgumentsModifier([&](QProcess::CreateProcessArguments *arguments) {
+        startupInfo.StartupInfo = *arguments->startupInfo;
+        startupInfo.StartupInfo.cb = sizeof(startupInfo);
+        startupInfo.StartupInfo.dwFlags &= ~STARTF_USESTDHANDLES;
+        startupInfo.StartupInfo.hStdInput = nullptr;
+        startupInfo.StartupInfo.hStdOutput = nullptr;
+        startupInfo.StartupInfo.hStdError = nullptr;
+        startupInfo.lpAttributeList = attribute.list();
+        arguments->startupInfo = &startupInfo.StartupInfo;
+        arguments->inheritHandles = false;
+        arguments->flags |= EXTENDED_STARTUPINFO_PRESENT;
+    });
+    {
+        // An attempt that fails here is followed by a direct start, which
+        // reports for itself.
+        const QSignalBlocker quiet(&process);
+        process.start(QIODevice::ReadWrite);
+    }
+    process.setCreateProcessArgumentsModifier({});
+    return process.state() != QProcess::NotRunning;
+}
+
+} // namespace
 
 WindowsPath WindowsPath::fromLocal(const QString &localPath)
 {
@@ -32,6 +135,16 @@ void prepareEnvironment()
 {
 }
 
+WindowsPath desktopFolder()
+{
+    return knownFolder(FOLDERID_Desktop);
+}
+
+WindowsPath commonProgramsFolder()
+{
+    return knownFolder(FOLDERID_CommonPrograms);
+}
+
 bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
 {
     // QFile::link writes a shell link through the shell's IShellLink, with
@@ -41,6 +154,15 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     if (QFile::exists(link) && !QFile::remove(link))
         return false;
     return QFile::link(targetPath.local(), link);
+}
+
+bool startAsShellChild(QProcess &process)
+{
+    const std::unique_ptr<void, decltype(&CloseHandle)> shell(openShellProcess(), &CloseHandle);
+    if (shell && startAsChildOf(process, shell.get()))
+        return true;
+    process.start(QIODevice::ReadWrite);
+    return false;
 }
 
 bool isLinkOrMountPoint(const QFileInfo &entry)

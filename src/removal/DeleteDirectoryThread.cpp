@@ -164,7 +164,7 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
     for (const WindowsPath &shortcut :
          { Product::desktopShortcut(), Product::startMenuShortcut(), Product::startMenuUninstallShortcut() })
         SafeRemove::removeFile(shortcut.local());
-    DeleteDirectory(WindowsPath(Product::StartMenuFolder));
+    DeleteDirectory(Product::startMenuFolder());
 
     if (folderIsLink)
         SafeRemove::removeLink(folderInfo.filePath());

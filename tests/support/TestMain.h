@@ -2,6 +2,8 @@
 
 #include "PathGuard.h"
 
+#include "app/DisplayScaling.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QtTest>
@@ -14,6 +16,20 @@
     {                                                                                                                 \
         QApplication app(argc, argv);                                                                                 \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                      \
+        TestObject tc;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                    \
+        return PathGuard::exec(&tc, argc, argv);                                                                      \
+    }
+
+// The screens as the installer shows them on a scaled display: with its own
+// display scaling, and with the screen's resolution (QT_FONT_DPI under the
+// offscreen platform: 120 for 125 %, 144 for 150 %) rather than the 96 dpi
+// that QTEST_MAIN assumes.
+#define TAVIO_SCALED_TEST_MAIN(TestObject)                                                                            \
+    int main(int argc, char *argv[])                                                                                  \
+    {                                                                                                                 \
+        DisplayScaling::enable();                                                                                     \
+        QApplication app(argc, argv);                                                                                 \
         TestObject tc;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                    \
         return PathGuard::exec(&tc, argc, argv);                                                                      \

@@ -53,8 +53,7 @@ void clearRealComputer()
     }
     for (const char *path : TestPaths)
         doomed << QString::fromUtf8(path);
-    doomed << Product::StartMenuFolder
-           << systemEnvironmentValue(QStringLiteral("USERPROFILE")) + QStringLiteral("\\Desktop\\") + Product::ShortcutName
+    doomed << Product::startMenuFolder().text() << Product::desktopShortcut().text()
            << systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\Corvane")
            << systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log");
     const QString fonts = systemEnvironmentValue(QStringLiteral("WINDIR")) + QStringLiteral("\\Fonts\\");
@@ -67,11 +66,7 @@ void clearRealComputer()
             QThread::msleep(50);
     }
     // Tests put files where the shell's folders belong.
-    const QString shellFolders[] = {
-        QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"),
-        systemEnvironmentValue(QStringLiteral("HOMEDRIVE")) + systemEnvironmentValue(QStringLiteral("HOMEPATH"))
-            + QStringLiteral("\\Desktop"),
-    };
+    const QString shellFolders[] = { Platform::commonProgramsFolder().text(), Platform::desktopFolder().text() };
     for (const QString &folder : shellFolders) {
         if (!QFileInfo(folder).isDir()) {
             removeEntry(folder);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -257,7 +258,12 @@ void TestNativePlatform::environmentAndSystemFolders()
     }
 
     QVERIFY(QFileInfo(systemEnvironmentValue("APPDATA")).isDir());
-    QVERIFY(QFileInfo(systemEnvironmentValue("HOMEDRIVE") + systemEnvironmentValue("HOMEPATH") + "\\Desktop").isDir());
+    // The shell's folders, the desktop as Qt's own reading of the known
+    // folder has it too.
+    const QString desktop = Platform::desktopFolder().text();
+    QVERIFY(QFileInfo(desktop).isDir());
+    QCOMPARE(QDir::fromNativeSeparators(desktop), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QVERIFY(QFileInfo(Platform::commonProgramsFolder().text()).isDir());
     QVERIFY(QFileInfo(QStringLiteral("C:\\Windows\\Fonts")).isDir());
     QCOMPARE(WindowsPath("C:\\Program Files (x86)\\CorvaneLite/bin").local(), QStringLiteral("C:\\Program Files (x86)\\CorvaneLite/bin"));
     QCOMPARE(Platform::systemRoot(), QString());
