@@ -23,8 +23,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,7 +67,8 @@ QMap<QString, QString> files()
     for (const QString &place : qAsConst(places)) {
         const QMap<QString, QString> entries = snapshot(place);
         for (auto it = entries.begin(); it != entries.end(); ++it) {
-            const QString path = QDir(place).filePath(it.key()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+            const QString path = (place.endsWith(QLatin1Char('\\')) ? place : place + QLatin1Char('\\'))
+                                 + QString(it.key()).replace(QLatin1Char('/'), QLatin1Char('\\'));
             if (!path.startsWith(QStringLiteral("C:\\Windows\\Fonts\\"), Qt::CaseInsensitive) && path != logFile())
                 state.insert(path, it.value());
         }
@@ -87,7 +90,8 @@ QMap<QString, QString> registry()
     QSettings ini(Platform::systemRoot() + QStringLiteral("/registry.ini"), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
     for (const QString &key : ini.allKeys()) {
-        if (!key.contains(QStringLiteral("CurrentVersion\\Fonts"), Qt::CaseInsensitive))
+        if (!key.contains(QRegularExpression(QStringLiteral("CurrentVersion[/\\\\]Fonts[/\\\\]"),
+                                             QRegularExpression::CaseInsensitiveOption)))
             values.insert(key, ini.value(key).toString());
     }
     return values;
@@ -170,8 +174,8 @@ protected:
 private:
     void answer(QDialog *dialog)
     {
-        QTest::qWaitForWindowExposed(dialog);
-        saveScreenshot(dialog, QStringLiteral("TavioUninstall-") + m_notice);
+        if (QTest::qWaitForWindowExposed(dialog))
+            saveScreenshot(dialog, QStringLiteral("TavioUninstall-") + m_notice);
         if (m_button.isEmpty())
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
@@ -281,7 +285,17 @@ void TestLifeCycle::verifyOnlyUserFilesLeft(const QMap<QString, QString> &before
         for (QString path = it.key(); path.size() > 3; path = path.left(path.lastIndexOf(QLatin1Char('\\'))))
             expected.insert(path, after.value(path));
     }
-    QCOMPARE(after.keys(), expected.keys());
+    QStringList left, gone;
+    for (const QString &path : after.keys()) {
+        if (!expected.contains(path))
+            left << path;
+    }
+    for (const QString &path : expected.keys()) {
+        if (!after.contains(path))
+            gone << path;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left: ") + left.join(QStringLiteral(", "))));
+    QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("gone: ") + gone.join(QStringLiteral(", "))));
     QCOMPARE(after, expected);
 }
 
@@ -306,6 +320,8 @@ void TestLifeCycle::unattendedLifeCycle()
     const Run uninstall = run(uninstallCommand(), { QStringLiteral("/S") });
     QCOMPARE(uninstall.exitCode, int(ExitCode::Success));
     QTRY_VERIFY_WITH_TIMEOUT(uninstallerCopiesGone(SpacedFolder), 60000);
+    QTRY_VERIFY(readFile(logFile()).contains("uninstall: the copy has finished, exit code 0"));
+    QVERIFY(readFile(logFile()).contains("uninstall: handed over to "));
 
     verifyOnlyUserFilesLeft(filesBefore);
     QCOMPARE(registry(), registryBefore);
@@ -323,7 +339,8 @@ void TestLifeCycle::lifeCycleThroughTheWindows()
     {
         Installer installer;
         QVERIFY(installer.exposed);
-        installer.typePath(SpacedFolder);
+        // Chinese cannot be typed with QTest's key clicks; the path is pasted.
+        child<QLineEdit>(installer.options, "lineEdit_path")->setText(SpacedFolder);
         installer.pressInstall();
         QVERIFY(installer.waitForCompletionPane());
         installer.pressRun();

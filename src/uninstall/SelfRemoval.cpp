@@ -50,6 +50,7 @@ ExitCode SelfRemoval::handOver(const QString &ownFile)
         WRITE_LOG("uninstall: cannot start %s", logPath(copy).constData());
         return ExitCode::NoOutcome;
     }
+    WRITE_LOG("uninstall: handed over to %s", logPath(copy).constData());
     return readOutcome(folder.filePath(OutcomeFileName), copyProcess);
 }
 
@@ -79,6 +80,7 @@ ExitCode SelfRemoval::finish(ProcessWatch &original, const QString &originalFile
         WRITE_LOG("uninstall: the uninstaller still runs after %d ms", OriginalWait);
     if (outcome == ExitCode::Success || outcome == ExitCode::InUse || outcome == ExitCode::NoAccess)
         removeOriginal(originalFile, removal);
+    WRITE_LOG("uninstall: the copy has finished, exit code %d", int(outcome));
     removeOwnFiles();
     return outcome;
 }
