@@ -4,10 +4,26 @@
 
 #include "TestMain.h"
 
+#include "platform/Platform.h"
 #include "platform/ProcessWatch.h"
 
 #include <QProcess>
 #include <QtTest>
+
+namespace {
+
+const QString Key = QStringLiteral("ProcessWatchTest");
+
+// A process that runs until it is killed: the helper holding a probe segment,
+// which a killed holder leaves behind on Unix.
+bool startRunning(QProcess &process)
+{
+    Platform::releaseStaleSharedMemory(Key);
+    process.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Key });
+    return process.waitForReadyRead(30000);
+}
+
+} // namespace
 
 class TestProcessWatch : public QObject
 {
@@ -21,8 +37,7 @@ private slots:
 void TestProcessWatch::waitsUntilTheProcessEnds()
 {
     QProcess process;
-    process.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), QStringLiteral("ProcessWatchTest") });
-    QVERIFY(process.waitForReadyRead(30000));
+    QVERIFY(startRunning(process));
     ProcessWatch watch(process.processId());
     QVERIFY(!watch.waitForEnd(200));
 
@@ -36,8 +51,7 @@ void TestProcessWatch::waitsUntilTheProcessEnds()
 void TestProcessWatch::processThatIsNotThere()
 {
     QProcess process;
-    process.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), QStringLiteral("ProcessWatchTest") });
-    QVERIFY(process.waitForReadyRead(30000));
+    QVERIFY(startRunning(process));
     const qint64 ended = process.processId();
     process.kill();
     QVERIFY(process.waitForFinished(30000));
