@@ -145,15 +145,16 @@ bool uninstallerCopiesGone(const QString &folder)
     return copiesGone && !exists(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
 }
 
-// Answers a notice that the code under test creates and runs itself, as a
-// person would: once it shows, a screenshot, then a click on the button.
+// Answers the notices that the code under test creates and runs itself, as
+// a person would: once one shows, a screenshot, then a click on the button
+// given for it ("<notice>:<button>"; no button: Escape).
 class NoticeClicker : public QObject
 {
 public:
-    NoticeClicker(const QString &notice, const QString &button)
-        : m_notice(notice)
-        , m_button(button)
+    explicit NoticeClicker(const QStringList &answers)
     {
+        for (const QString &answer : answers)
+            m_buttons.insert(answer.section(QLatin1Char(':'), 0, 0), answer.section(QLatin1Char(':'), 1));
         qApp->installEventFilter(this);
     }
 
@@ -165,7 +166,7 @@ protected:
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (event->type() == QEvent::Show && dialog && dialog->isWindow()) {
             shown << dialog->objectName();
-            if (dialog->objectName() == m_notice)
+            if (m_buttons.contains(dialog->objectName()))
                 QTimer::singleShot(0, this, [this, dialog] { answer(dialog); });
         }
         return false;
@@ -175,15 +176,15 @@ private:
     void answer(QDialog *dialog)
     {
         if (QTest::qWaitForWindowExposed(dialog))
-            saveScreenshot(dialog, QStringLiteral("TavioUninstall-") + m_notice);
-        if (m_button.isEmpty())
+            saveScreenshot(dialog, QStringLiteral("TavioUninstall-") + dialog->objectName());
+        const QString button = m_buttons.value(dialog->objectName());
+        if (button.isEmpty())
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
-            QTest::mouseClick(dialog->findChild<QPushButton *>(m_button), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
     }
 
-    QString m_notice;
-    QString m_button;
+    QMap<QString, QString> m_buttons;
 };
 
 } // namespace
@@ -350,7 +351,7 @@ void TestLifeCycle::lifeCycleThroughTheWindows()
     verifyInstalledIn(SpacedFolder);
     putUserFiles();
 
-    NoticeClicker clicker(QStringLiteral("MsgTipUninstall"), QStringLiteral("pushButton_uninstall"));
+    NoticeClicker clicker({ QStringLiteral("MsgTipUninstall:pushButton_uninstall") });
     QCOMPARE(Uninstaller::runWithWindows(QCoreApplication::applicationFilePath()), ExitCode::Success);
     QCOMPARE(clicker.shown, QStringList{ QStringLiteral("MsgTipUninstall") });
 
@@ -474,23 +475,29 @@ void TestLifeCycle::uninstallerExitCodes()
 
 void TestLifeCycle::uninstallerWindows_data()
 {
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<bool>("running");
-    QTest::addColumn<QString>("notice");
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("answers"); // the notices shown, in turn, and the buttons pressed
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("cancel") << false << "MsgTipUninstall" << "pushButton_close" << int(ExitCode::Cancelled);
-    QTest::newRow("Escape") << false << "MsgTipUninstall" << QString() << int(ExitCode::Cancelled);
-    QTest::newRow("product running") << true << "MsgTipRunning" << "pushButton_yes" << int(ExitCode::ProductRunning);
+    QTest::newRow("cancel") << true << false << QStringList{ "MsgTipUninstall:pushButton_close" }
+                            << int(ExitCode::Cancelled);
+    QTest::newRow("Escape") << true << false << QStringList{ "MsgTipUninstall:" } << int(ExitCode::Cancelled);
+    QTest::newRow("product running") << true << true << QStringList{ "MsgTipRunning:pushButton_yes" }
+                                     << int(ExitCode::ProductRunning);
+    QTest::newRow("nothing installed")
+        << false << false << QStringList{ "MsgTipUninstall:pushButton_uninstall", "MsgTipFailure:pushButton_yes" }
+        << int(ExitCode::NotInstalled);
 }
 
-// The ways the uninstaller's windows keep the product installed.
+// The ways the uninstaller's windows end without removing anything.
 void TestLifeCycle::uninstallerWindows()
 {
+    QFETCH(bool, installed);
     QFETCH(bool, running);
-    QFETCH(QString, notice);
-    QFETCH(QString, button);
+    QFETCH(QStringList, answers);
     QFETCH(int, exitCode);
-    QCOMPARE(UnattendedInstall(SpacedFolder).run(), InstallOutcome::Installed);
+    if (installed)
+        QCOMPARE(UnattendedInstall(SpacedFolder).run(), InstallOutcome::Installed);
     if (running) {
         m_product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
         QVERIFY(m_product.waitForReadyRead(30000));
@@ -498,9 +505,12 @@ void TestLifeCycle::uninstallerWindows()
     const QMap<QString, QString> filesBefore = files();
     const QMap<QString, QString> registryBefore = registry();
 
-    NoticeClicker clicker(notice, button);
+    NoticeClicker clicker(answers);
     QCOMPARE(int(Uninstaller::runWithWindows(QCoreApplication::applicationFilePath())), exitCode);
-    QCOMPARE(clicker.shown, QStringList{ notice });
+    QStringList shown;
+    for (const QString &answer : qAsConst(answers))
+        shown << answer.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(clicker.shown, shown);
     QCOMPARE(files(), filesBefore);
     QCOMPARE(registry(), registryBefore);
 }
