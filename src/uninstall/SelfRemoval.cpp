@@ -93,8 +93,16 @@ void SelfRemoval::writeOutcome(ExitCode outcome)
         WRITE_LOG("uninstall: cannot write the outcome: %s", file.errorString().toUtf8().constData());
 }
 
+// Like the remover, never through a link: a folder that is one now was put
+// there by someone else.
 void SelfRemoval::removeOriginal(const QString &originalFile, const Uninstallation &removal)
 {
+    const QFileInfo folder(removal.localFolder());
+    const QString link = SafeRemove::linkOnTheWay(folder.filePath(), originalFile);
+    if (SafeRemove::isLink(folder) || !link.isEmpty()) {
+        WRITE_LOG("not following %s", logPath(link.isEmpty() ? folder.filePath() : link).constData());
+        return;
+    }
     const QFileInfo file(originalFile);
     if ((file.exists() || file.isSymLink()) && !SafeRemove::removeFile(originalFile)
         && Platform::removeNowOrAtRestart(originalFile)) {
