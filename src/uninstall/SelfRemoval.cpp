@@ -37,7 +37,6 @@ bool SelfRemoval::isNeeded(const QString &ownFile, const QString &folder)
 ExitCode SelfRemoval::handOver(const QString &ownFile)
 {
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/CorvaneLiteUninstall-XXXXXX"));
-    folder.setAutoRemove(false); // the copy removes it
     const QString copy = folder.filePath(QFileInfo(ownFile).fileName());
     if (!folder.isValid() || !QFile::copy(ownFile, copy)) {
         WRITE_LOG("uninstall: cannot copy %s to %s", logPath(ownFile).constData(), logPath(copy).constData());
@@ -50,6 +49,7 @@ ExitCode SelfRemoval::handOver(const QString &ownFile)
         WRITE_LOG("uninstall: cannot start %s", logPath(copy).constData());
         return ExitCode::NoOutcome;
     }
+    folder.setAutoRemove(false); // the copy removes it
     WRITE_LOG("uninstall: handed over to %s", logPath(copy).constData());
     return readOutcome(folder.filePath(OutcomeFileName), copyProcess);
 }
