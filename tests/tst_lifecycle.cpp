@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,8 +36,8 @@ using namespace TestTree;
 
 namespace {
 
-const QString DefaultFolder = QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
-const QString SpacedFolder = QStringLiteral("D:\\Apps\\直播 工具\\CorvaneLite");
+// With a space, and made by the installation together with D:\Apps.
+const QString SpacedFolder = QStringLiteral("D:\\Apps\\Live Tools\\CorvaneLite");
 
 QString appData()
 {
@@ -340,8 +339,7 @@ void TestLifeCycle::lifeCycleThroughTheWindows()
     {
         Installer installer;
         QVERIFY(installer.exposed);
-        // Chinese cannot be typed with QTest's key clicks; the path is pasted.
-        child<QLineEdit>(installer.options, "lineEdit_path")->setText(SpacedFolder);
+        installer.typePath(SpacedFolder);
         installer.pressInstall();
         QVERIFY(installer.waitForCompletionPane());
         installer.pressRun();
@@ -364,7 +362,7 @@ void TestLifeCycle::unattendedFolder_data()
     QTest::addColumn<QString>("first");  // /D= of the first installation; empty for none
     QTest::addColumn<QString>("second"); // /D= of the second
     QTest::addColumn<QString>("installedIn");
-    QTest::newRow("default folder") << QString() << QString() << DefaultFolder;
+    QTest::newRow("default folder") << QString() << QString() << defaultInstallFolder();
     QTest::newRow("earlier installation's folder")
         << QStringLiteral("D:\\First\\CorvaneLite") << QString() << QStringLiteral("D:\\First\\CorvaneLite");
     QTest::newRow("same folder, other form")
@@ -435,7 +433,7 @@ void TestLifeCycle::unattendedExitCodes()
     QCOMPARE(installer.exitCode, exitCode);
     QCOMPARE(installer.output.contains("Usage: TavioInstall.exe"), usageShown);
     QVERIFY(!exists(QStringLiteral("D:\\Apps\\CorvaneLite")));
-    QVERIFY(!exists(DefaultFolder));
+    QVERIFY(!exists(defaultInstallFolder()));
     QVERIFY(!exists(Product::desktopShortcut().text()));
     if (!usageShown)
         QVERIFY(readFile(logFile()).contains("exit code " + QByteArray::number(exitCode)));

@@ -33,7 +33,11 @@ for _ in $(seq 600); do
   [ -e "$installed/CorvaneLiteUninstall.exe" ] || break
   sleep 0.1
 done
+# Wine writes its registry out when its last process has ended; the next
+# Wine command starts a new session, which is Windows' restart for it.
 wineserver -w
+check "the uninstaller's copy marked for removal at the next restart" \
+  grep -q 'PendingFileRenameOperations.*CorvaneLiteUninstall' "$WINEPREFIX/system.reg"
 check "installation folder gone" test ! -e "$installed"
 check "the folder the installation made gone" test ! -e "$(winepath -u 'D:\Corvane Apps')"
 check "uninstall entry gone" gone "$uninstall_key"
@@ -47,8 +51,8 @@ check "per-user copy of the runtime installer gone" test ! -e "$appdata/Corvane/
 check "log kept" test -s "$appdata/TavioInstall.log"
 fonts=$(winepath -u 'C:\windows\Fonts')
 check "fonts kept" test "$(find "$fonts" -maxdepth 1 -iname 'Corvane*.ttf' | wc -l)" -eq 6
-pending=$(wine reg query 'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null || true)
-check "the uninstaller's copy goes at the next restart" grep -q 'CorvaneLiteUninstall' <<<"$pending"
+temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' | tr -d '\r')")
+check "the uninstaller's copy gone after the restart" test -z "$(find "$temp" -maxdepth 1 -name 'CorvaneLiteUninstall-*')"
 
 status=0
 wine "$installer" /S '/D=Apps\CorvaneLite' || status=$?
