@@ -39,51 +39,12 @@ HANDLE openShellProcess()
     return OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id);
 }
 
-// The attribute list of a CreateProcess call that names another process as
-// the new process's parent.
-class ParentProcessAttribute
+// Starts the process with the attribute list given to CreateProcess. The
+// list names another parent, from which the child inherits handles; the
+// installer's handles mean nothing there, so the program gets no standard
+// handles (nobody reads them anyway).
+bool startWithAttributes(QProcess &process, LPPROC_THREAD_ATTRIBUTE_LIST attributes)
 {
-public:
-    explicit ParentProcessAttribute(HANDLE parent)
-        : m_parent(parent)
-    {
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        m_buffer.resize(size);
-        m_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data());
-        m_initialized = InitializeProcThreadAttributeList(m_list, 1, 0, &size);
-        m_valid = m_initialized
-                  && UpdateProcThreadAttribute(m_list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &m_parent,
-                                               sizeof(m_parent), nullptr, nullptr);
-    }
-
-    ~ParentProcessAttribute()
-    {
-        if (m_initialized)
-            DeleteProcThreadAttributeList(m_list);
-    }
-
-    bool isValid() const { return m_valid; }
-    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return m_list; }
-
-private:
-    HANDLE m_parent;
-    std::vector<char> m_buffer;
-    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
-    bool m_initialized = false;
-    bool m_valid = false;
-
-    Q_DISABLE_COPY(ParentProcessAttribute)
-};
-
-// Starts the process as a child of parent. A child inherits handles from the
-// parent named here, in whose process the installer's handles mean nothing,
-// so the program gets no standard handles; nobody reads them anyway.
-bool startAsChildOf(QProcess &process, HANDLE parent)
-{
-    const ParentProcessAttribute attribute(parent);
-    if (!attribute.isValid())
-        return false;
     STARTUPINFOEXW startupInfo = {};
     process.setCreateProcessArgumentsModifier([&](QProcess::CreateProcessArguments *arguments) {
         startupInfo.StartupInfo = *arguments->startupInfo;
@@ -92,7 +53,7 @@ bool startAsChildOf(QProcess &process, HANDLE parent)
         startupInfo.StartupInfo.hStdInput = nullptr;
         startupInfo.StartupInfo.hStdOutput = nullptr;
         startupInfo.StartupInfo.hStdError = nullptr;
-        startupInfo.lpAttributeList = attribute.list();
+        startupInfo.lpAttributeList = attributes;
         arguments->startupInfo = &startupInfo.StartupInfo;
         arguments->inheritHandles = false;
         arguments->flags |= EXTENDED_STARTUPINFO_PRESENT;
@@ -105,6 +66,22 @@ bool startAsChildOf(QProcess &process, HANDLE parent)
     }
     process.setCreateProcessArgumentsModifier({});
     return process.state() != QProcess::NotRunning;
+}
+
+// Starts the process as a child of parent, which it takes its token from.
+bool startAsChildOf(QProcess &process, HANDLE parent)
+{
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> buffer(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+        return false;
+    const std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, decltype(&DeleteProcThreadAttributeList)> deleted(
+        list, &DeleteProcThreadAttributeList);
+    return UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent, sizeof(parent), nullptr,
+                                     nullptr)
+           && startWithAttributes(process, list);
 }
 
 } // namespace
