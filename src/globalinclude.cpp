@@ -71,3 +71,12 @@ QString getOldInstallPath()
     const int slash = uninstallString.lastIndexOf(QLatin1Char('\\'));
     return slash < 0 ? uninstallString : uninstallString.left(slash);
 }
+
+// "C:\Program Files (x86)\Common Files" gives "C:\Program Files (x86)\CorvaneLite",
+// which a 32-bit process on 64-bit Windows sees as the 32-bit program files
+// folder.
+QString defaultInstallFolder()
+{
+    const QString commonFiles = systemEnvironmentValue(QStringLiteral("CommonProgramFiles"));
+    return commonFiles.left(commonFiles.lastIndexOf(QLatin1Char('\\')) + 1) + Product::Name;
+}

@@ -46,3 +46,7 @@ QString systemEnvironmentValue(const QString &name);
 // "UninstallString" (the text before its last backslash, or all of it when it
 // has none); empty when no installation is recorded.
 QString getOldInstallPath();
+
+// The folder offered for a first installation: beside the common files
+// folder, "C:\Program Files (x86)\CorvaneLite" as a rule.
+QString defaultInstallFolder();

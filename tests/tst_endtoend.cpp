@@ -157,7 +157,7 @@ void TestEndToEnd::verifyInstalledIn(const QString &folder)
     const QString program = windowsForm(folder) + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
     const QString uninstaller = windowsForm(folder) + QStringLiteral("\\CorvaneLiteUninstall.exe");
 
-    QCOMPARE(snapshot(folder).size(), 326);
+    QCOMPARE(snapshot(folder).size(), 326 + 1); // the payload and the installation's manifest
 
     const RegistryKey uninstallEntry(Product::UninstallKey);
     QCOMPARE(uninstallEntry.value(QStringLiteral("UninstallString")), uninstaller);

@@ -283,7 +283,8 @@ void TestExtraction::payloadIntoEmptyFolder()
     QCOMPARE(contentsOf(m_target + "/data/Corvane/sceneDefult/默认场景.json"),
              payloadEntry("data/Corvane/sceneDefult/默认场景.json"));
 
-    // The two programs of the payload carry a Unix mode; nothing else does.
+    // The payload's three programs (the two stand-ins and this build's
+    // uninstaller) carry a Unix mode; nothing else does.
     if (!keepsUnixModes())
         return;
     const QFile::Permissions program = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -291,7 +292,7 @@ void TestExtraction::payloadIntoEmptyFolder()
     const QFile::Permissions plain = defaultFileMode(m_target);
     QCOMPARE(modeOf(m_target + "/vc_redist.x86.exe"), program);
     QCOMPARE(modeOf(m_target + "/bin/32bit/CorvaneLite32.exe"), program);
-    QCOMPARE(modeOf(m_target + "/CorvaneLiteUninstall.exe"), plain);
+    QCOMPARE(modeOf(m_target + "/CorvaneLiteUninstall.exe"), program);
     QCOMPARE(modeOf(m_target + "/bin/32bit/vcruntime140.dll"), plain);
 }
 

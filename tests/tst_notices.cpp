@@ -6,6 +6,7 @@
 #include "notices/MsgTipFailure.h"
 #include "notices/MsgTipInstalled.h"
 #include "notices/MsgTipRunning.h"
+#include "notices/MsgTipUninstall.h"
 #include "widgets/ShadowDialog.h"
 
 #include <QColor>
@@ -28,6 +29,8 @@ std::unique_ptr<QDialog> makeNotice(const QByteArray &name)
         return std::make_unique<MsgTipRunning>();
     if (name == "MsgTipFailure")
         return std::make_unique<MsgTipFailure>();
+    if (name == "MsgTipUninstall")
+        return std::make_unique<MsgTipUninstall>();
     return std::make_unique<MsgTipError>();
 }
 
@@ -84,6 +87,7 @@ void TestNotices::noticeFrame_data()
     QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << 5 << QColor();
     QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << 5 << QColor();
     QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure") << 5 << QColor();
+    QTest::newRow("MsgTipUninstall") << QByteArray("MsgTipUninstall") << 5 << QColor();
 }
 
 void TestNotices::noticeFrame()
@@ -128,6 +132,7 @@ void TestNotices::windowKind_data()
     QTest::newRow("MsgTipRunning") << QByteArray("MsgTipRunning") << QStringLiteral("Tavio提示");
     QTest::newRow("MsgTipError") << QByteArray("MsgTipError") << QStringLiteral("Tavio提示");
     QTest::newRow("MsgTipFailure") << QByteArray("MsgTipFailure") << QStringLiteral("Tavio提示");
+    QTest::newRow("MsgTipUninstall") << QByteArray("MsgTipUninstall") << QStringLiteral("Tavio提示");
 }
 
 void TestNotices::windowKind()
@@ -149,22 +154,36 @@ void TestNotices::windowKind()
     notice->setParent(nullptr);
 }
 
+// The two notices that ask: the installer's about an earlier installation,
+// the uninstaller's about removing the product.
 void TestNotices::installedResult_data()
 {
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<int>("result");
-    QTest::newRow("立即卸载") << QStringLiteral("pushButton_uninstall") << 1;
-    QTest::newRow("关  闭") << QStringLiteral("pushButton_close") << 0;
-    QTest::newRow("Escape") << QString() << 0;
+    const QByteArray installed("MsgTipInstalled");
+    const QByteArray uninstall("MsgTipUninstall");
+    QTest::newRow("立即卸载") << installed << QStringLiteral("pushButton_uninstall") << QStringLiteral("立即卸载") << 1;
+    QTest::newRow("关  闭") << installed << QStringLiteral("pushButton_close") << QStringLiteral("关  闭") << 0;
+    QTest::newRow("Escape") << installed << QString() << QString() << 0;
+    QTest::newRow("uninstaller: 立即卸载") << uninstall << QStringLiteral("pushButton_uninstall") << QStringLiteral("立即卸载") << 1;
+    QTest::newRow("uninstaller: 取  消") << uninstall << QStringLiteral("pushButton_close") << QStringLiteral("取  消") << 0;
+    QTest::newRow("uninstaller: Escape") << uninstall << QString() << QString() << 0;
 }
 
 void TestNotices::installedResult()
 {
+    QFETCH(QByteArray, name);
     QFETCH(QString, button);
+    QFETCH(QString, text);
     QFETCH(int, result);
     QWidget owner;
     owner.show();
-    auto *notice = new MsgTipInstalled(&owner);
+    QDialog *notice = makeNotice(name).release();
+    notice->setParent(&owner, notice->windowFlags());
+    if (!button.isEmpty())
+        QCOMPARE(notice->findChild<QPushButton *>(button)->text(), text);
 
     // Answered from inside exec()'s own event loop, as a person would.
     QTimer::singleShot(0, notice, [&] {

@@ -206,9 +206,12 @@ void TestPayload::format()
             QCOMPARE(m.method, quint16(8));
             QCOMPARE(m.attributes & 0xffff, quint32(0x20));
         }
+        // Executable on Unix: the small archive's stand-ins, and the uninstaller
+        // of this build in both.
         const bool standIn = !full && (m.name == "vc_redist.x86.exe" || m.name == "bin/32bit/CorvaneLite32.exe");
-        QCOMPARE(m.madeBy >> 8, standIn ? 3 : 0);
-        QCOMPARE(m.attributes >> 16, standIn ? quint32(0100755) : quint32(0));
+        const bool program = standIn || m.name == "CorvaneLiteUninstall.exe";
+        QCOMPARE(m.madeBy >> 8, program ? 3 : 0);
+        QCOMPARE(m.attributes >> 16, program ? quint32(0100755) : quint32(0));
         unpacked += m.size;
     }
     QCOMPARE(folders, 72);
@@ -317,7 +320,8 @@ void TestPayload::generatorIsDeterministic()
                     { QStringLiteral("--layout"), QStringLiteral(TAVIO_LAYOUT),
                       QStringLiteral("--fonts"), QStringLiteral(TAVIO_FONT_FOLDER),
                       QStringLiteral("--full"), dir.filePath(QStringLiteral("full.zip")),
-                      QStringLiteral("--small"), dir.filePath(QStringLiteral("small.zip")) });
+                      QStringLiteral("--small"), dir.filePath(QStringLiteral("small.zip")),
+                      QStringLiteral("--uninstaller"), QStringLiteral(TAVIO_UNINSTALLER) });
     QVERIFY(generator.waitForFinished(300000));
     QCOMPARE(generator.exitCode(), 0);
     const QPair<QString, QString> pairs[] = {

@@ -189,11 +189,11 @@ void TestWindowsResources::versionInformation_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("FileDescription") << "FileDescription" << "Corvane安装程序";
+    QTest::newRow("FileDescription") << "FileDescription" << QStringLiteral(TAVIO_RC_DESCRIPTION);
     QTest::newRow("ProductName") << "ProductName" << "Corvane";
     QTest::newRow("LegalTrademarks") << "LegalTrademarks" << "Corvane";
-    QTest::newRow("InternalName") << "InternalName" << "CorvaneInstall.exe";
-    QTest::newRow("OriginalFilename") << "OriginalFilename" << "CorvaneInstall.exe";
+    QTest::newRow("InternalName") << "InternalName" << QStringLiteral(TAVIO_RC_FILE_NAME);
+    QTest::newRow("OriginalFilename") << "OriginalFilename" << QStringLiteral(TAVIO_RC_FILE_NAME);
     QTest::newRow("FileVersion") << "FileVersion" << "1.0.0";
     QTest::newRow("ProductVersion") << "ProductVersion" << "1.0.0";
 }

@@ -3,11 +3,11 @@
 #include "globalinclude.h"
 #include "install/InstallFolder.h"
 #include "install/OffLineTask.h"
+#include "install/ShortcutWriter.h"
 #include "log/Log.h"
 #include "platform/Platform.h"
 #include "ui_Loading.h"
 
-#include <QDir>
 #include <QMovie>
 #include <QThread>
 #include <QTimer>
@@ -217,33 +217,11 @@ void Loading::on_pushButton_clicked()
 {
     DEBUG_LINE << Product::startMenuFolder();
     DEBUG_LINE << installPath;
-    createShortcuts();
+    // Each failure is logged and passed over: the product is started and the
+    // installer closed whatever happened there.
+    ShortcutWriter::createShortcuts(installPath);
     startProduct();
     emit closeUI();
-}
-
-// Each failure is logged and passed over: the product is started and the
-// installer closed whatever happened here.
-void Loading::createShortcuts()
-{
-    const WindowsPath folder(installPath);
-    const WindowsPath program = Product::programIn(folder);
-
-    const WindowsPath startMenu = Product::startMenuFolder();
-    if (startMenu.isEmpty() || (!QDir(startMenu.local()).exists() && !QDir().mkdir(startMenu.local())))
-        WRITE_LOG("create StartMenuFileDir error!");
-
-    // Written afresh every time: shortcuts left by an earlier installation
-    // may point into a folder that is gone now.
-    if (!Platform::createShortcut(Product::startMenuShortcut(), program)) {
-        WRITE_LOG("%s", installPath.toUtf8().constData());
-        WRITE_LOG("create StartMenuFile error!");
-    }
-    if (!Platform::createShortcut(Product::startMenuUninstallShortcut(), Product::uninstallerIn(folder)))
-        WRITE_LOG("create StartMenuFile error!");
-
-    if (!Platform::createShortcut(Product::desktopShortcut(), program))
-        WRITE_LOG("Create desktop shortcut error!");
 }
 
 void Loading::startProduct()

@@ -66,7 +66,6 @@ public slots:
 
 private:
     void showFailure();
-    void createShortcuts();
     void startProduct();
 
     Ui::Loading *ui;

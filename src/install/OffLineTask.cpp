@@ -5,6 +5,7 @@
 #include "install/FontFile.h"
 #include "install/InstallCheck.h"
 #include "log/Log.h"
+#include "manifest/InstallManifest.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "removal/DeleteDirectoryThread.h"
@@ -102,8 +103,33 @@ InstallOutcome OffLineTask::installTavio(int *written)
 {
     emit flushLabel(QStringLiteral("正在安装Corvane..."));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
-    *written = Tavio::JlCompress::extractArchive(m_archivePath, WindowsPath(installPath).local()).size();
-    return *written > 0 ? InstallOutcome::Installed : InstallOutcome::InUse;
+    const QStringList paths = Tavio::JlCompress::extractArchive(m_archivePath, WindowsPath(installPath).local());
+    *written = paths.size();
+    if (paths.isEmpty())
+        return InstallOutcome::InUse;
+    recordInstallation(paths);
+    return InstallOutcome::Installed;
+}
+
+// The uninstaller, and a later installation elsewhere, remove exactly what
+// the manifest names; what an earlier installation in the folder recorded
+// stays recorded.
+void OffLineTask::recordInstallation(const QStringList &writtenPaths)
+{
+    const QString folder = QDir::cleanPath(WindowsPath(installPath).local());
+    InstallManifest manifest = InstallManifest::read(folder);
+    manifest.addCreatedLevels(createdLevels);
+    const QDir base(folder);
+    for (const QString &path : writtenPaths) {
+        const QString relative = base.relativeFilePath(QDir::cleanPath(path));
+        if (path.endsWith(QLatin1Char('/')))
+            manifest.addFolder(relative);
+        else
+            manifest.addFile(relative);
+    }
+    QString error;
+    if (!manifest.write(folder, &error))
+        WRITE_LOG("cannot write %s: %s", InstallManifest::FileName.toUtf8().constData(), error.toUtf8().constData());
 }
 
 void OffLineTask::installVc_r()

@@ -56,6 +56,7 @@ public:
 
 private:
     void fail(InstallOutcome cause);
+    void recordInstallation(const QStringList &writtenPaths);
     static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
     void runRuntimeInstaller(const WindowsPath &installer);
     static void copyFont(const QString &source, const WindowsPath &destination);

@@ -18,8 +18,13 @@ MsgTipFailure::~MsgTipFailure()
 
 void MsgTipFailure::showCause(InstallOutcome cause)
 {
-    ui->label->setText(text(cause));
+    setText(text(cause));
     show();
+}
+
+void MsgTipFailure::setText(const QString &text)
+{
+    ui->label->setText(text);
 }
 
 QString MsgTipFailure::text(InstallOutcome cause)

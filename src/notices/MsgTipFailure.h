@@ -21,6 +21,8 @@ public:
     ~MsgTipFailure() override;
 
     void showCause(InstallOutcome cause);
+    // Says something else that went wrong, such as why a removal failed.
+    void setText(const QString &text);
 
     // What the notice says for the cause: what went wrong and what to do.
     static QString text(InstallOutcome cause);

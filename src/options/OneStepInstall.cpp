@@ -2,19 +2,18 @@
 
 #include "globalinclude.h"
 #include "install/InstallCheck.h"
+#include "install/RunningProbe.h"
+#include "install/StartupCleanup.h"
 #include "log/Log.h"
 #include "notices/MsgTipInstalled.h"
 #include "options/InstallPathRule.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
-#include "removal/DeleteDirectory.h"
-#include "removal/SafeRemove.h"
 #include "ui_OneStepInstall.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QScrollBar>
-#include <QSharedMemory>
 #include <QTextFrame>
 
 namespace {
@@ -30,20 +29,6 @@ const QString LicenceScrollBarStyle = QStringLiteral(
     "QScrollBar::add-line:vertical:hover,QScrollBar::sub-line:vertical:hover{height:0px;width:0px;}"
     "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:rgba(0,0,0,10%);border-radius:4px;}");
 
-// The folder beside the common files folder: "C:\Program Files (x86)\Common
-// Files" gives "C:\Program Files (x86)\CorvaneLite", which a 32-bit process
-// on 64-bit Windows sees as the 32-bit program files folder.
-QString defaultFolder()
-{
-    const QString commonFiles = systemEnvironmentValue(QStringLiteral("CommonProgramFiles"));
-    return commonFiles.left(commonFiles.lastIndexOf(QLatin1Char('\\')) + 1) + Product::Name;
-}
-
-QString withSlashes(QString path)
-{
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 } // namespace
 
 OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
@@ -52,7 +37,7 @@ OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
 {
     ui->setupUi(this);
 
-    defaultInstallPath = defaultFolder();
+    defaultInstallPath = defaultInstallFolder();
     msgTipInstalled = new MsgTipInstalled(this);
 
     ui->checkBox->setChecked(true);
@@ -112,11 +97,9 @@ QString OneStepInstall::chooseFolder()
 
 void OneStepInstall::on_pushButton_clicked()
 {
-    // The running product holds a segment under its name; one that cannot be
-    // created means it runs. Ours is released when this handler returns.
-    Platform::releaseStaleSharedMemory(Product::Name);
-    QSharedMemory probe(Product::Name);
-    if (!probe.create(1, QSharedMemory::ReadWrite)) {
+    // Held until this handler returns, the notice's wait included.
+    const RunningProbe probe;
+    if (probe.productRuns()) {
         emit tavioisRunning();
         return;
     }
@@ -196,45 +179,5 @@ void OneStepInstall::on_pushButton_close2_clicked()
 // picked up by the newly installed version.
 void OneStepInstall::delWebCookie()
 {
-    const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
-    DEBUG_LINE << "============================";
-    // Without it the paths below would name folders at the root of the drive.
-    if (appData.isEmpty()) {
-        DEBUG_LINE << "APPDATA is not set, nothing to clean";
-        return;
-    }
-
-    const QString localData = withSlashes(appData + QStringLiteral("\\..\\Local\\CorvaneLite32"));
-    const QString browserConfig =
-        withSlashes(appData + QStringLiteral("\\Corvane") + QStringLiteral("\\plugin_config\\quenad-browser"));
-    DEBUG_LINE << "del cookie -->" << localData;
-    DEBUG_LINE << "del cookie -->" << browserConfig;
-
-    // Any user can put a link or junction in these folders; the cleanup never
-    // goes through one (it would reach another user's data), only removes one
-    // standing where the folder or file itself should be.
-    const WindowsPath localAppData(withSlashes(appData + QStringLiteral("\\..\\Local")));
-    DEBUG_LINE << cleanWithoutLinks(localAppData, WindowsPath(localData));
-    DEBUG_LINE << cleanWithoutLinks(WindowsPath(appData), WindowsPath(browserConfig));
-
-    const WindowsPath guidance(appData + QStringLiteral("\\Corvane\\GuidanceLite"));
-    DEBUG_LINE << guidance;
-    if (!linkOnTheWay(WindowsPath(appData), guidance))
-        QFile::remove(guidance.local());
-}
-
-bool OneStepInstall::cleanWithoutLinks(const WindowsPath &base, const WindowsPath &folder)
-{
-    if (linkOnTheWay(base, folder))
-        return false;
-    return DeleteDirectory(folder, true);
-}
-
-// Says so in the log when there is one.
-bool OneStepInstall::linkOnTheWay(const WindowsPath &base, const WindowsPath &path)
-{
-    const QString link = SafeRemove::linkOnTheWay(base.local(), path.local());
-    if (!link.isEmpty())
-        WRITE_LOG("not following %s", logPath(link).constData());
-    return !link.isEmpty();
+    StartupCleanup::delWebCookie();
 }

@@ -61,8 +61,6 @@ private slots:
 private:
     void makeLicenceEndReachable();
     void delWebCookie();
-    static bool cleanWithoutLinks(const WindowsPath &base, const WindowsPath &folder);
-    static bool linkOnTheWay(const WindowsPath &base, const WindowsPath &path);
 
     Ui::OneStepInstall *ui;
     QString defaultInstallPath;

@@ -29,6 +29,12 @@ signals:
 public slots:
     void doTheDeleteAction();
 
+public:
+    // Removes the emptied installation folder and the parents that the
+    // installation made, as its manifest (read before the removal) records;
+    // without a manifest, every parent it leaves empty.
+    static void removeInstallFolder(const QString &localFolder, const InstallManifest &manifest);
+
 private:
     void uninstallDirectShowVCam();
     void deletePluginDlls();
@@ -36,7 +42,6 @@ private:
     void deleteInstalledItems(const WindowsPath &folder);
     InstallManifest recordedItems(const QString &localFolder) const;
     static void deleteRecordedItems(const QString &localFolder, const InstallManifest &manifest);
-    static void removeInstallFolder(const QString &localFolder, const InstallManifest &manifest);
     void deleteUninstallEntry();
 
     WindowsPath installFolder() const;

@@ -71,7 +71,7 @@ void TestEndToEndWine::install()
         QVERIFY(!installer.progress->isRunning() || ended.wait(30000));
     }
 
-    QCOMPARE(TestTree::snapshot(Folder).size(), 326);
+    QCOMPARE(TestTree::snapshot(Folder).size(), 326 + 1); // the payload and the installation's manifest
     const QString program = Folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
     QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("DisplayIcon")), program);
 

@@ -15,6 +15,7 @@ const QDateTime ReleaseTime(QDate(2021, 6, 18), QTime(10, 24, 30), Qt::OffsetFro
 
 const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");
 const QString MainProgram = QStringLiteral("bin/32bit/CorvaneLite32.exe");
+const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");
 const int ExecutableMode = 0755;
 
 // The stand-ins of the small archive. Tests run them in place of the real
@@ -86,7 +87,7 @@ bool PayloadBuilder::writeFull(const QString &fileName, QString *error) const
         QByteArray content;
         if (!fullContent(entry, entry.size, &content, error))
             return false;
-        members.append(member(entry, content));
+        members.append(member(entry, content, isRealUninstaller(entry) ? ExecutableMode : 0));
     }
     return fillRemainder(members, remainderIndex, error)
             && m_writer.write(fileName, members, error);
@@ -128,6 +129,10 @@ bool PayloadBuilder::fillRemainder(QVector<ZipMember> &members, int index, QStri
 bool PayloadBuilder::fullContent(const PayloadEntry &entry, qint64 size, QByteArray *content,
                                  QString *error) const
 {
+    if (isRealUninstaller(entry)) {
+        *content = m_uninstallerProgram;
+        return true;
+    }
     switch (entry.kind) {
     case PayloadEntry::Kind::Folder:
         break;
@@ -164,7 +169,10 @@ bool PayloadBuilder::smallContent(const PayloadEntry &entry, QByteArray *content
 {
     if (entry.kind == PayloadEntry::Kind::Font)
         return readFont(entry.fontFile, content, error);
-    if (entry.path == RuntimeInstaller || entry.path == MainProgram) {
+    if (isRealUninstaller(entry)) {
+        *content = m_uninstallerProgram;
+        *unixMode = ExecutableMode;
+    } else if (entry.path == RuntimeInstaller || entry.path == MainProgram) {
         if (!m_standInProgram.isEmpty())
             *content = m_standInProgram;
         else
@@ -186,4 +194,9 @@ bool PayloadBuilder::readFont(const QString &fontFile, QByteArray *content, QStr
     }
     *content = file.readAll();
     return true;
+}
+
+bool PayloadBuilder::isRealUninstaller(const PayloadEntry &entry) const
+{
+    return entry.path == Uninstaller && !m_uninstallerProgram.isEmpty();
 }

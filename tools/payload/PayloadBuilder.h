@@ -19,6 +19,11 @@ public:
     // of the shell stand-ins, for builds whose tests cannot run scripts.
     void setStandInProgram(const QByteArray &program) { m_standInProgram = program; }
 
+    // The real uninstaller, written into both archives in place of made-up
+    // bytes, executable on Unix; the full archive's filler file makes up for
+    // the difference in size.
+    void setUninstallerProgram(const QByteArray &program) { m_uninstallerProgram = program; }
+
     bool writeFull(const QString &fileName, QString *error) const;
     bool writeSmall(const QString &fileName, QString *error) const;
 
@@ -26,10 +31,12 @@ private:
     bool fullContent(const PayloadEntry &entry, qint64 size, QByteArray *content, QString *error) const;
     bool smallContent(const PayloadEntry &entry, QByteArray *content, int *unixMode, QString *error) const;
     bool readFont(const QString &fontFile, QByteArray *content, QString *error) const;
+    bool isRealUninstaller(const PayloadEntry &entry) const;
     bool fillRemainder(QVector<ZipMember> &members, int index, QString *error) const;
 
     const PayloadLayout &m_layout;
     QString m_fontFolder;
     QByteArray m_standInProgram;
+    QByteArray m_uninstallerProgram;
     ZipWriter m_writer;
 };

@@ -1,7 +1,7 @@
 // Writes the payload archives that the installer and its tests embed.
 //
 //   tavio-payload --layout layout.txt --fonts <folder> --full <zip> --small <zip>
-//                 [--stand-in <program>]
+//                 [--stand-in <program>] [--uninstaller <program>]
 
 #include "PayloadBuilder.h"
 #include "PayloadLayout.h"
@@ -26,7 +26,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption standInOption(QStringLiteral("stand-in"),
                                            QStringLiteral("The small archive's programs are this one, not shell scripts."),
                                            QStringLiteral("program"));
-    parser.addOptions({ layoutOption, fontsOption, fullOption, smallOption, standInOption });
+    const QCommandLineOption uninstallerOption(QStringLiteral("uninstaller"),
+                                               QStringLiteral("Both archives carry this program as the uninstaller."),
+                                               QStringLiteral("program"));
+    parser.addOptions({ layoutOption, fontsOption, fullOption, smallOption, standInOption, uninstallerOption });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -51,6 +54,14 @@ int main(int argc, char *argv[])
             return 1;
         }
         builder.setStandInProgram(standIn.readAll());
+    }
+    if (parser.isSet(uninstallerOption)) {
+        QFile uninstaller(parser.value(uninstallerOption));
+        if (!uninstaller.open(QIODevice::ReadOnly)) {
+            err << "tavio-payload: cannot read the uninstaller " << uninstaller.fileName() << '\n';
+            return 1;
+        }
+        builder.setUninstallerProgram(uninstaller.readAll());
     }
     if (parser.isSet(smallOption) && !builder.writeSmall(parser.value(smallOption), &error)) {
         err << "tavio-payload: " << error << '\n';

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The shortcuts of an installation: the product and its uninstaller in the
+// Start menu of all users, the product on the user's desktop. Written when
+// the user presses the run button, and by an unattended installation.
+class ShortcutWriter
+{
+public:
+    // Writes the three shortcuts for the installation in installPath (either
+    // separator), each afresh. A shortcut that cannot be written is logged
+    // and passed over; the others are written all the same.
+    static void createShortcuts(const QString &installPath);
+};
