@@ -19,6 +19,16 @@ QString argumentText(int argc, char *argv[]);
 // Nothing elsewhere.
 void attachParentConsole();
 
+// Makes a new folder, named prefix and a few random characters, that only
+// administrators and the system can change, for a program that is to run
+// with administrator rights from there. A folder of the user's temporary
+// folder would not do: any program of the user could swap the file, or put
+// a library beside it, before it starts elevated. On Windows it lies in the
+// system's own temporary folder, with an access list of its own; elsewhere
+// in the temporary folder, readable and writable by its owner only. Empty
+// when it cannot be made.
+QString makePrivateFolder(const QString &prefix);
+
 // Removes a file, or an empty folder, now where the system allows it. Windows
 // does not let a running program's file, nor the folder holding it, be
 // removed; it is then marked for removal at the next restart (MoveFileEx

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace Platform {
 
@@ -17,6 +18,16 @@ QString argumentText(int argc, char *argv[])
 
 void attachParentConsole()
 {
+}
+
+QString makePrivateFolder(const QString &prefix)
+{
+    // QTemporaryDir makes its folder for its owner alone (0700).
+    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (!folder.isValid())
+        return QString();
+    folder.setAutoRemove(false);
+    return folder.path();
 }
 
 // A running program's file can be removed here at any time.

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cstdio>
 #include <windows.h>
+#include <sddl.h>
 
 namespace Platform {
 
@@ -35,6 +37,34 @@ void attachParentConsole()
         return;
     std::freopen("CONOUT$", "w", stdout);
     std::freopen("CONOUT$", "w", stderr);
+}
+
+QString makePrivateFolder(const QString &prefix)
+{
+    wchar_t windows[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return QString();
+    const QString base = QString::fromWCharArray(windows, int(length)) + QStringLiteral("\\Temp\\");
+
+    // Full control for the system and the administrators, nothing for anyone
+    // else, and nothing inherited from the folder above ("P").
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr))
+        return QString();
+    SECURITY_ATTRIBUTES attributes = { sizeof attributes, descriptor, FALSE };
+    QString made;
+    for (int attempt = 0; attempt < 16 && made.isEmpty(); ++attempt) {
+        const QString folder = base + prefix + QString::number(QRandomGenerator::system()->generate64(), 36);
+        // A name taken already, by whomever, is never used.
+        if (CreateDirectoryW(reinterpret_cast<const wchar_t *>(folder.utf16()), &attributes))
+            made = folder;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    LocalFree(descriptor);
+    return QDir::fromNativeSeparators(made);
 }
 
 bool removeNowOrAtRestart(const QString &localPath)

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 const QString SelfRemoval::OutcomeFileName = QStringLiteral("outcome");
 
@@ -36,22 +35,27 @@ bool SelfRemoval::isNeeded(const QString &ownFile, const QString &folder)
 
 ExitCode SelfRemoval::handOver(const QString &ownFile)
 {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/CorvaneLiteUninstall-XXXXXX"));
-    const QString copy = folder.filePath(QFileInfo(ownFile).fileName());
-    if (!folder.isValid() || !QFile::copy(ownFile, copy)) {
+    // The copy runs with administrator rights: from a folder that no other
+    // program of the user can put anything into.
+    const QString folder = Platform::makePrivateFolder(QStringLiteral("CorvaneLiteUninstall-"));
+    const QString copy = QDir(folder).filePath(QFileInfo(ownFile).fileName());
+    if (folder.isEmpty() || !QFile::copy(ownFile, copy)) {
         WRITE_LOG("uninstall: cannot copy %s to %s", logPath(ownFile).constData(), logPath(copy).constData());
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
         return ExitCode::NoOutcome;
     }
     qint64 copyProcess = 0;
     const QStringList arguments = { QStringLiteral("/S"),
                                     QStringLiteral("/AFTER=%1").arg(QCoreApplication::applicationPid()) };
-    if (!QProcess::startDetached(copy, arguments, folder.path(), &copyProcess)) {
+    if (!QProcess::startDetached(copy, arguments, folder, &copyProcess)) {
         WRITE_LOG("uninstall: cannot start %s", logPath(copy).constData());
+        QDir(folder).removeRecursively();
         return ExitCode::NoOutcome;
     }
-    folder.setAutoRemove(false); // the copy removes it
+    // The copy removes its folder.
     WRITE_LOG("uninstall: handed over to %s", logPath(copy).constData());
-    return readOutcome(folder.filePath(OutcomeFileName), copyProcess);
+    return readOutcome(QDir(folder).filePath(OutcomeFileName), copyProcess);
 }
 
 ExitCode SelfRemoval::readOutcome(const QString &outcomeFile, qint64 copyProcess)
