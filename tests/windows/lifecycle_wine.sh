@@ -51,7 +51,7 @@ check "per-user copy of the runtime installer gone" test ! -e "$appdata/Corvane/
 check "log kept" test -s "$appdata/TavioInstall.log"
 fonts=$(winepath -u 'C:\windows\Fonts')
 check "fonts kept" test "$(find "$fonts" -maxdepth 1 -iname 'Corvane*.ttf' | wc -l)" -eq 6
-temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' | tr -d '\r')")
+temp=$(winepath -u "$(wine cmd /c 'echo %SystemRoot%\Temp' | tr -d '\r')")
 check "the uninstaller's copy gone after the restart" test -z "$(find "$temp" -maxdepth 1 -name 'CorvaneLiteUninstall-*')"
 
 status=0
