@@ -1,0 +1,468 @@
+#include "extract/Extraction.h"
+
+#include "extract/EntryName.h"
+#include "extract/MappedArchive.h"
+
+#include "log/Log.h"
+#include "platform/Platform.h"
+
+#include <QFileInfo>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+
+#include <libdeflate.h>
+
+namespace {
+
+using Failure = Tavio::ExtractionResult::Failure;
+
+// The upper half of an entry's external attributes is a Unix mode only when
+// the entry was made on Unix ("version made by" host 3). QuaZIP's
+// getPermissions() and isSymbolicLink() read those bits whatever the host, so
+// a Windows entry with stray bits there would otherwise get a mode.
+bool madeOnUnix(const QuaZipFileInfo64 &info)
+{
+    return (info.versionCreated >> 8) == 3;
+}
+
+QFile::Permissions unixPermissions(const QuaZipFileInfo64 &info)
+{
+    return madeOnUnix(info) ? info.getPermissions() : QFile::Permissions();
+}
+
+bool isSymbolicLink(const QuaZipFileInfo64 &info)
+{
+    return madeOnUnix(info) && info.isSymbolicLink();
+}
+
+// Where a destination's folders end: the folder itself for a folder entry.
+QString folderOf(const QString &destination, bool isFolder)
+{
+    const QFileInfo info(destination);
+    return QDir::cleanPath(isFolder ? info.absoluteFilePath() : info.absolutePath());
+}
+
+} // namespace
+
+namespace Tavio {
+
+Extraction::Extraction(QuaZip &archive, const QString &targetFolder, const BeforeWrite &beforeWrite)
+    : m_archive(archive)
+    , m_target(targetFolder)
+    , m_beforeWrite(beforeWrite)
+    , m_folder(targetFolder, [this](const QString &path, bool isFolder) { announce(path, isFolder); })
+{
+    m_pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+}
+
+Extraction::~Extraction() = default;
+
+ExtractionResult Extraction::run()
+{
+    if (!m_archive.open(QuaZip::mdUnzip)) {
+        fail(0, Failure::Archive, m_archive.getZipName());
+        return result();
+    }
+    m_mapped = std::make_unique<MappedArchive>(m_archive);
+    walk();
+    drain();
+    m_archive.close();
+    if (m_archive.getZipError() != UNZ_OK)
+        fail(int(m_entries.size()), Failure::Archive, m_archive.getZipName());
+    if (hasFailed()) {
+        undoAfter(m_failure.index);
+        rollBack(m_failure.index);
+    }
+    return result();
+}
+
+ExtractionResult Extraction::runOne(const QString &entryName, const QString &destination)
+{
+    if (m_archive.getMode() != QuaZip::mdUnzip || (!entryName.isEmpty() && !m_archive.setCurrentFile(entryName))) {
+        fail(0, Failure::Archive, destination);
+        return result();
+    }
+    m_mapped = std::make_unique<MappedArchive>(m_archive);
+    if (walkEntry(0, destination))
+        drain();
+    return result();
+}
+
+void Extraction::walk()
+{
+    bool more = m_archive.goToFirstFile();
+    for (int index = 0; more; ++index) {
+        // Checked before the name becomes a path: ":x" would be one of Qt's
+        // resources, "C:x" a path on another drive.
+        const QString name = m_archive.getCurrentFileName();
+        if (!EntryName::isSafe(name)) {
+            DEBUG_LINE << "refused entry name" << name;
+            m_entries.push_back({});
+            m_entries.back().name = name;
+            fail(index, Failure::UnsafeEntry, QString());
+            return;
+        }
+        if (!walkEntry(index, m_target.absoluteFilePath(name)))
+            return;
+        more = m_archive.goToNextFile();
+    }
+    // goToNextFile() also ends the walk on a damaged central directory; only
+    // the error code tells that from the last entry.
+    if (m_entries.empty() || m_archive.getZipError() != UNZ_OK)
+        fail(int(m_entries.size()), Failure::Archive, m_archive.getZipName());
+}
+
+bool Extraction::walkEntry(int index, const QString &destination)
+{
+    Entry entry;
+    entry.name = m_archive.getCurrentFileName();
+    entry.destination = destination;
+    entry.isFolder = destination.endsWith(QLatin1Char('/'));
+    m_entries.push_back(entry);
+    DEBUG_LINE << "~~~~~~~~~~~" << entry.name << destination;
+
+    // Read before anything is created, so that a link entry leaves no trace.
+    QuaZipFileInfo64 info;
+    if (!m_archive.getCurrentFileInfo(&info))
+        return fail(index, Failure::Archive, destination);
+    if (isSymbolicLink(info))
+        return fail(index, Failure::UnsafeEntry, QString());
+    QuaZipFile file(&m_archive);
+    if (!read(index, info, file))
+        return false;
+
+    const Entry &current = m_entries.at(index);
+    // Entries read through QuaZipFile are written at once, in turn.
+    if ((!current.inPlace || meetsGathered(current)) && !drain())
+        return false;
+    if (!prepare(index))
+        return false;
+    if (current.isFolder)
+        return true;
+    if (current.inPlace) {
+        gather(index);
+        return true;
+    }
+    return writeDecoded(index, file);
+}
+
+// Opens the entry; raw when its data can be read where it lies.
+bool Extraction::read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file)
+{
+    Entry &entry = m_entries[index];
+    entry.permissions = unixPermissions(info);
+    entry.inPlace = InPlaceEntry::canRead(*m_mapped, info);
+    if (!file.open(QIODevice::ReadOnly, nullptr, nullptr, entry.inPlace) || file.getZipError() != UNZ_OK)
+        return fail(index, Failure::Archive, entry.destination);
+    if (entry.inPlace)
+        entry.data = InPlaceEntry(*m_mapped, m_archive, info);
+    return true;
+}
+
+bool Extraction::prepare(int index)
+{
+    Entry &entry = m_entries[index];
+    const QString folder = folderOf(entry.destination, entry.isFolder);
+    const QString link = m_folder.linkOnTheWay(folder);
+    if (!link.isEmpty())
+        return fail(index, Failure::LinkInTheWay, link);
+    if (!m_folder.make(folder, index))
+        return fail(index, Failure::CreateFolder, entry.destination, QFileDevice::NoError, m_folder.errorText());
+    return entry.isFolder ? prepareFolder(index) : prepareFile(index);
+}
+
+bool Extraction::prepareFolder(int index)
+{
+    Entry &entry = m_entries[index];
+    if (entry.permissions) {
+        entry.folderModeBefore = QFile::permissions(entry.destination);
+        entry.folderModeChanged = QFile::setPermissions(entry.destination, entry.permissions);
+    }
+    entry.state = Entry::State::Written;
+    if (m_gathered)
+        m_gathered->addDone(index);
+    return true;
+}
+
+bool Extraction::prepareFile(int index)
+{
+    Entry &entry = m_entries[index];
+    const QFileInfo file(entry.destination);
+    if (Platform::isLinkOrMountPoint(file))
+        return fail(index, Failure::LinkInTheWay, entry.destination);
+    entry.existed = file.exists();
+    return true;
+}
+
+// Whether the entry's destination, or a folder on its way, is the
+// destination of a file gathered but not yet written.
+bool Extraction::meetsGathered(const Entry &entry) const
+{
+    const QString key = EntryName::key(m_target.relativeFilePath(entry.destination));
+    for (int slash = key.indexOf(QLatin1Char('/')); slash > 0; slash = key.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (m_gatheredKeys.contains(key.left(slash)))
+            return true;
+    }
+    return m_gatheredKeys.contains(key);
+}
+
+void Extraction::gather(int index)
+{
+    const Entry &entry = m_entries.at(index);
+    if (!m_gathered)
+        m_gathered = std::make_unique<JobQueue>(index, WholeEntryMemory);
+    JobQueue::Job job;
+    job.index = index;
+    job.size = entry.data.size();
+    job.streams = !entry.data.isStored() && job.size > quint64(WholeEntryMemory);
+    job.memory = entry.data.isStored() || job.streams ? 0 : qint64(job.size);
+    job.ordered = entry.existed;
+    m_gathered->add(job);
+    m_gatheredKeys.insert(EntryName::key(m_target.relativeFilePath(entry.destination)));
+}
+
+// Writes the gathered files on all cores. False when the extraction failed.
+bool Extraction::drain()
+{
+    if (m_gathered && !m_gathered->isEmpty()) {
+        m_gathered->start();
+        const int helpers = qMin(m_pool.maxThreadCount(), m_gathered->jobCount() - 1);
+        for (int i = 0; i < helpers; ++i)
+            m_pool.start([this] { work(); });
+        work();
+        m_pool.waitForDone();
+    }
+    m_gathered.reset();
+    m_gatheredKeys.clear();
+    return !hasFailed();
+}
+
+void Extraction::work()
+{
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    QByteArray buffer;
+    while (JobQueue::Job *job = m_gathered->take(buffer))
+        runJob(*job, buffer, decompressor);
+    m_gathered->leave(buffer);
+    libdeflate_free_decompressor(decompressor);
+}
+
+void Extraction::runJob(JobQueue::Job &job, QByteArray &buffer, libdeflate_decompressor *decompressor)
+{
+    const Entry &entry = m_entries.at(job.index);
+    if (job.streams) {
+        finishInTurn(job, writeStreamed(job.index));
+        return;
+    }
+    // The data are checked before the destination is touched.
+    const char *data = entry.data.isStored() ? entry.data.storedData() : buffer.data();
+    if (!entry.data.isStored() && !entry.data.inflateInto(buffer.data(), decompressor))
+        data = nullptr;
+    if (!data) {
+        fail(job.index, Failure::Archive, entry.destination);
+        finishInTurn(job, false);
+        return;
+    }
+    if (m_gathered->isCancelled(job.index)) {
+        m_gathered->skip(job);
+        return;
+    }
+    for (;;) {
+        if (m_gathered->waitsForTurn(job, buffer, data))
+            return;
+        const Written written = writeData(job.index, data);
+        if (written != Written::Later) {
+            finishInTurn(job, written == Written::Done);
+            return;
+        }
+        job.ordered = true;
+    }
+}
+
+// Finishes the job, then writes the waiting ones whose turn that brings.
+void Extraction::finishInTurn(JobQueue::Job &job, bool ok)
+{
+    for (JobQueue::Job *next = m_gathered->finish(job, ok); next; next = m_gathered->finish(*next, ok))
+        ok = writeData(next->index, next->data) == Written::Done;
+}
+
+Extraction::Written Extraction::writeData(int index, const char *data)
+{
+    Entry &entry = m_entries[index];
+    DestinationFile file(entry.destination);
+    switch (open(index, file)) {
+    case DestinationFile::Opening::TakenMeanwhile:
+        entry.existed = true;
+        return Written::Later;
+    case DestinationFile::Opening::InUse:
+        return Written::Done;
+    case DestinationFile::Opening::Failed:
+        return Written::Failed;
+    case DestinationFile::Opening::Opened:
+        break;
+    }
+    if (!file.write(data, qint64(entry.data.size()))) {
+        file.discard();
+        failFile(index, Failure::WriteFile, file);
+        return Written::Failed;
+    }
+    file.finish(entry.permissions);
+    entry.state = Entry::State::Written;
+    return Written::Done;
+}
+
+bool Extraction::writeStreamed(int index)
+{
+    Entry &entry = m_entries[index];
+    DestinationFile file(entry.destination);
+    const DestinationFile::Opening opening = open(index, file);
+    if (opening != DestinationFile::Opening::Opened)
+        return opening == DestinationFile::Opening::InUse;
+    const auto write = [&file](const char *data, qint64 count) { return file.write(data, count); };
+    const InPlaceEntry::Outcome outcome = entry.data.stream(write, StreamBufferSize);
+    if (outcome != InPlaceEntry::Outcome::Done) {
+        file.discard();
+        return failFile(index, outcome == InPlaceEntry::Outcome::Stopped ? Failure::WriteFile : Failure::Archive, file);
+    }
+    file.finish(entry.permissions);
+    entry.state = Entry::State::Written;
+    return true;
+}
+
+// QuaZipFile compares the checksum when the entry is closed.
+bool Extraction::writeDecoded(int index, QuaZipFile &source)
+{
+    Entry &entry = m_entries[index];
+    DestinationFile file(entry.destination);
+    const DestinationFile::Opening opening = open(index, file);
+    if (opening == DestinationFile::Opening::TakenMeanwhile) {
+        entry.existed = true;
+        return writeDecoded(index, source);
+    }
+    if (opening != DestinationFile::Opening::Opened)
+        return opening == DestinationFile::Opening::InUse;
+    QByteArray buffer(StreamBufferSize, Qt::Uninitialized);
+    bool written = true;
+    while (written && !source.atEnd()) {
+        const qint64 count = source.read(buffer.data(), buffer.size());
+        if (count <= 0)
+            break;
+        written = file.write(buffer.constData(), count);
+    }
+    if (written && source.atEnd()) {
+        source.close();
+        if (source.getZipError() == UNZ_OK) {
+            file.finish(entry.permissions);
+            entry.state = Entry::State::Written;
+            return true;
+        }
+    }
+    file.discard();
+    return failFile(index, written ? Failure::Archive : Failure::WriteFile, file);
+}
+
+DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
+{
+    Entry &entry = m_entries[index];
+    if (!entry.announced) {
+        announce(entry.destination, false);
+        entry.announced = true;
+    }
+    const DestinationFile::Opening opening = file.open(entry.existed, EntryName::mayStayInUse(entry.name, entry.destination));
+    switch (opening) {
+    case DestinationFile::Opening::Opened:
+        entry.createdFile = !entry.existed;
+        break;
+    case DestinationFile::Opening::InUse:
+        DEBUG_LINE << entry.destination << " no return false";
+        entry.state = Entry::State::InUse;
+        break;
+    case DestinationFile::Opening::Failed:
+        failFile(index, Failure::OpenFile, file);
+        break;
+    case DestinationFile::Opening::TakenMeanwhile:
+        break;
+    }
+    return opening;
+}
+
+// Keeps the first failure in archive order; always false.
+bool Extraction::fail(int index, ExtractionResult::Failure kind, const QString &path,
+                      QFileDevice::FileError fileError, const QString &errorText)
+{
+    QMutexLocker locker(&m_failing);
+    if (index < int(m_entries.size()))
+        m_entries[index].state = Entry::State::Failed;
+    if (index < m_failure.index)
+        m_failure = { index, kind, path, fileError, errorText };
+    return false;
+}
+
+bool Extraction::failFile(int index, ExtractionResult::Failure kind, const DestinationFile &file)
+{
+    m_entries[index].createdFile = false;
+    return fail(index, kind, m_entries.at(index).destination, file.error(), file.errorText());
+}
+
+void Extraction::announce(const QString &path, bool isFolder)
+{
+    if (!m_beforeWrite)
+        return;
+    QMutexLocker locker(&m_announcing);
+    m_beforeWrite(path, isFolder);
+}
+
+// What was done ahead for the entries after the failing one.
+void Extraction::undoAfter(int index)
+{
+    for (int i = int(m_entries.size()) - 1; i > index; --i) {
+        Entry &entry = m_entries[i];
+        if (entry.createdFile && entry.state == Entry::State::Written && QFile::remove(entry.destination))
+            entry.state = Entry::State::Pending;
+        if (entry.isFolder) {
+            if (entry.folderModeChanged)
+                QFile::setPermissions(entry.destination, entry.folderModeBefore);
+            entry.state = Entry::State::Pending;
+        }
+    }
+    m_folder.removeCreatedAfter(index);
+}
+
+// Removes the written entries as files, in archive order, until one cannot
+// be removed: a folder entry always ends it.
+void Extraction::rollBack(int failed)
+{
+    for (int i = 0; i < failed && i < int(m_entries.size()); ++i) {
+        Entry &entry = m_entries[i];
+        if (!QFile::remove(entry.destination))
+            return;
+        entry.state = Entry::State::Pending;
+    }
+}
+
+ExtractionResult Extraction::result() const
+{
+    ExtractionResult result;
+    for (const Entry &entry : m_entries) {
+        if (entry.state == Entry::State::Written && !entry.isFolder)
+            result.writtenFiles << entry.destination;
+        else if (entry.state == Entry::State::InUse)
+            result.tolerated << entry.destination;
+        if (!hasFailed())
+            result.written << entry.destination;
+    }
+    result.createdFolders = m_folder.created();
+    if (hasFailed()) {
+        result.failure = m_failure.kind;
+        if (m_failure.index < int(m_entries.size()))
+            result.entryName = m_entries.at(m_failure.index).name;
+        result.failedPath = m_failure.path;
+        result.fileError = m_failure.fileError;
+        result.errorText = m_failure.errorText;
+    }
+    return result;
+}
+
+} // namespace Tavio
