@@ -343,24 +343,28 @@ bool Extraction::writeDecoded(int index, QuaZipFile &source)
     }
     if (opening != DestinationFile::Opening::Opened)
         return opening == DestinationFile::Opening::InUse;
+    // A read that fails may still have taken the entry to its end.
     QByteArray buffer(StreamBufferSize, Qt::Uninitialized);
-    bool written = true;
-    while (written && !source.atEnd()) {
+    Failure failure = Failure::None;
+    while (failure == Failure::None && !source.atEnd()) {
         const qint64 count = source.read(buffer.data(), buffer.size());
         if (count <= 0)
-            break;
-        written = file.write(buffer.constData(), count);
+            failure = Failure::Archive;
+        else if (!file.write(buffer.constData(), count))
+            failure = Failure::WriteFile;
     }
-    if (written && source.atEnd()) {
+    if (failure == Failure::None) {
         source.close();
-        if (source.getZipError() == UNZ_OK) {
-            file.finish(entry.permissions);
-            entry.state = Entry::State::Written;
-            return true;
-        }
+        if (source.getZipError() != UNZ_OK)
+            failure = Failure::Archive;
     }
-    file.discard();
-    return failFile(index, written ? Failure::Archive : Failure::WriteFile, file);
+    if (failure != Failure::None) {
+        file.discard();
+        return failFile(index, failure, file);
+    }
+    file.finish(entry.permissions);
+    entry.state = Entry::State::Written;
+    return true;
 }
 
 DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
