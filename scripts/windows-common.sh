@@ -13,3 +13,4 @@ windows_arches=(i686 x86_64)
 
 qt_prefix() { echo "$windows_cache/qt5-mingw-$1"; }
 quazip_prefix() { echo "$windows_cache/quazip-mingw-$1"; }
+libdeflate_prefix() { echo "$windows_cache/libdeflate-mingw-$1"; }
