@@ -183,6 +183,17 @@ qint64 peakAnonymousKiB(const std::function<void()> &work)
     return std::max<qint64>(peak, anonymousKiB());
 }
 
+// Extracts the archive once into a folder of work and prints the anonymous
+// memory before and at the peak.
+int printPeakMemory(const QString &archive, const QString &work)
+{
+    const qint64 before = anonymousKiB();
+    bool ok = false;
+    const qint64 peak = peakAnonymousKiB([&] { ok = Tavio::JlCompress::extract(archive, work + QStringLiteral("/out")).ok(); });
+    std::printf("%lld %lld\n", before, peak);
+    return ok ? 0 : 1;
+}
+
 // -- runs ----------------------------------------------------------------------
 
 struct Contender
@@ -245,7 +256,9 @@ int main(int argc, char *argv[])
                                         QStringLiteral("folder"));
     const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("Only run ours, the given number of times, for a profiler."),
                                            QStringLiteral("n"));
-    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption });
+    const QCommandLineOption memoryOption(QStringLiteral("memory"),
+                                          QStringLiteral("Only run ours once and print the anonymous memory before and at its peak, in KiB."));
+    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption });
     parser.process(app);
 
     const QString archive = parser.value(archiveOption);
@@ -257,6 +270,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString work = temporary.path();
+    if (parser.isSet(memoryOption))
+        return printPeakMemory(archive, work);
 
     const QString onDisk = work + QStringLiteral("/Tavio.zip");
     if (!QFile::copy(archive, onDisk)) {
@@ -355,9 +370,15 @@ int main(int argc, char *argv[])
         }
     }
 
-    const qint64 before = anonymousKiB();
-    const qint64 peak = peakAnonymousKiB([&] { contenders[0].run(work + QStringLiteral("/out-ours")); });
-    clearFolder(work + QStringLiteral("/out-ours"));
+    // In a new process: the floors' buffers stay with this one's allocator.
+    QProcess measure;
+    measure.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    measure.start(QCoreApplication::applicationFilePath(),
+                  { QStringLiteral("--memory"), QStringLiteral("--archive"), archive, QStringLiteral("--work"), work });
+    const bool measured = measure.waitForFinished(-1) && measure.exitCode() == 0;
+    const QList<QByteArray> memory = measure.readAllStandardOutput().simplified().split(' ');
+    const qint64 before = measured && memory.size() == 2 ? memory.at(0).toLongLong() : -1;
+    const qint64 peak = measured && memory.size() == 2 ? memory.at(1).toLongLong() : -1;
 
     out << "\n" << qSetFieldWidth(14) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
         << "median s" << "min s" << "max s" << qSetFieldWidth(0) << "\n";
