@@ -37,6 +37,13 @@ bool isSymbolicLink(const QuaZipFileInfo64 &info)
     return madeOnUnix(info) && info.isSymbolicLink();
 }
 
+// What to name when the archive as a whole fails.
+QString pathOf(QuaZip &archive)
+{
+    const auto *file = qobject_cast<QFileDevice *>(archive.getIoDevice());
+    return file ? file->fileName() : archive.getZipName();
+}
+
 // Where a destination's folders end: the folder itself for a folder entry.
 QString folderOf(const QString &destination, bool isFolder)
 {
@@ -54,7 +61,7 @@ Extraction::Extraction(QuaZip &archive, const QString &targetFolder, const Befor
     , m_beforeWrite(beforeWrite)
     , m_folder(targetFolder, [this](const QString &path, bool isFolder) { announce(path, isFolder); })
 {
-    m_pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+    m_pool.setMaxThreadCount(qMax(1, m_helpers));
 }
 
 Extraction::~Extraction() = default;
@@ -62,7 +69,7 @@ Extraction::~Extraction() = default;
 ExtractionResult Extraction::run()
 {
     if (!m_archive.open(QuaZip::mdUnzip)) {
-        fail(0, Failure::Archive, m_archive.getZipName());
+        fail(0, Failure::Archive, pathOf(m_archive));
         return result();
     }
     m_mapped = std::make_unique<MappedArchive>(m_archive);
@@ -70,7 +77,7 @@ ExtractionResult Extraction::run()
     drain();
     m_archive.close();
     if (m_archive.getZipError() != UNZ_OK)
-        fail(int(m_entries.size()), Failure::Archive, m_archive.getZipName());
+        fail(int(m_entries.size()), Failure::Archive, pathOf(m_archive));
     if (hasFailed()) {
         undoAfter(m_failure.index);
         rollBack(m_failure.index);
@@ -111,7 +118,7 @@ void Extraction::walk()
     // goToNextFile() also ends the walk on a damaged central directory; only
     // the error code tells that from the last entry.
     if (m_entries.empty() || m_archive.getZipError() != UNZ_OK)
-        fail(int(m_entries.size()), Failure::Archive, m_archive.getZipName());
+        fail(int(m_entries.size()), Failure::Archive, pathOf(m_archive));
 }
 
 bool Extraction::walkEntry(int index, const QString &destination)
@@ -228,7 +235,7 @@ bool Extraction::drain()
 {
     if (m_gathered && !m_gathered->isEmpty()) {
         m_gathered->start();
-        const int helpers = qMin(m_pool.maxThreadCount(), m_gathered->jobCount() - 1);
+        const int helpers = qMin(m_helpers, m_gathered->jobCount() - 1);
         for (int i = 0; i < helpers; ++i)
             m_pool.start([this] { work(); });
         work();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 #include <vector>
 
@@ -36,6 +37,10 @@ class MappedArchive;
 // it: what was done for entries after the failing one is undone (new files
 // and folders removed, folder permissions put back), then the written files
 // from the start of the archive up to its first folder entry are removed.
+// A file's data inflated whole are checked before its destination is
+// touched, so damaged data leave an older file there as it was; data that
+// stream (too large to hold, or read through QuaZipFile) are checked as they
+// are written, and the half-written file is removed.
 class Extraction
 {
 public:
@@ -118,6 +123,8 @@ private:
     std::vector<Entry> m_entries;
     std::unique_ptr<JobQueue> m_gathered;
     QSet<QString> m_gatheredKeys;
+    // The calling thread works too.
+    const int m_helpers = QThread::idealThreadCount() - 1;
     QThreadPool m_pool;
     mutable QMutex m_failing;
     FirstFailure m_failure;
