@@ -11,6 +11,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
+#include <unzip.h>
 
 #include <libdeflate.h>
 
@@ -44,6 +45,12 @@ QString pathOf(QuaZip &archive)
     return file ? file->fileName() : archive.getZipName();
 }
 
+quint64 sizeOf(QuaZip &archive)
+{
+    const QIODevice *device = archive.getIoDevice();
+    return quint64(qMax<qint64>(0, device ? device->size() : QFileInfo(archive.getZipName()).size()));
+}
+
 // Where a destination's folders end: the folder itself for a folder entry.
 QString folderOf(const QString &destination, bool isFolder)
 {
@@ -73,11 +80,12 @@ ExtractionResult Extraction::run()
         return result();
     }
     m_mapped = std::make_unique<MappedArchive>(m_archive);
+    m_archiveSize = sizeOf(m_archive);
     walk();
     drain();
     m_archive.close();
     if (m_archive.getZipError() != UNZ_OK)
-        fail(int(m_entries.size()), Failure::Archive, pathOf(m_archive));
+        fail(entryCount(), Failure::Archive, pathOf(m_archive));
     if (hasFailed()) {
         undoAfter(m_failure.index);
         rollBack(m_failure.index);
@@ -92,7 +100,8 @@ ExtractionResult Extraction::runOne(const QString &entryName, const QString &des
         return result();
     }
     m_mapped = std::make_unique<MappedArchive>(m_archive);
-    if (walkEntry(0, destination))
+    m_archiveSize = sizeOf(m_archive);
+    if (walkEntry(0, m_archive.getCurrentFileName(), destination))
         drain();
     return result();
 }
@@ -106,29 +115,33 @@ void Extraction::walk()
         const QString name = m_archive.getCurrentFileName();
         if (!EntryName::isSafe(name)) {
             DEBUG_LINE << "refused entry name" << name;
-            m_entries.push_back({});
-            m_entries.back().name = name;
+            Entry refused;
+            refused.name = name;
+            add(refused);
             fail(index, Failure::UnsafeEntry, QString());
             return;
         }
-        if (!walkEntry(index, m_target.absoluteFilePath(name)))
+        if (!walkEntry(index, name, m_target.absoluteFilePath(name)))
             return;
         more = m_archive.goToNextFile();
     }
     // goToNextFile() also ends the walk on a damaged central directory; only
     // the error code tells that from the last entry.
-    if (m_entries.empty() || m_archive.getZipError() != UNZ_OK)
-        fail(int(m_entries.size()), Failure::Archive, pathOf(m_archive));
+    if (entryCount() == 0 || m_archive.getZipError() != UNZ_OK)
+        fail(entryCount(), Failure::Archive, pathOf(m_archive));
 }
 
-bool Extraction::walkEntry(int index, const QString &destination)
+bool Extraction::walkEntry(int index, const QString &name, const QString &destination)
 {
-    Entry entry;
-    entry.name = m_archive.getCurrentFileName();
-    entry.destination = destination;
-    entry.isFolder = destination.endsWith(QLatin1Char('/'));
-    m_entries.push_back(entry);
-    DEBUG_LINE << "~~~~~~~~~~~" << entry.name << destination;
+    // An entry written meanwhile failed: nothing after it matters.
+    if (hasFailed())
+        return false;
+    Entry added;
+    added.name = name;
+    added.destination = destination;
+    added.isFolder = destination.endsWith(QLatin1Char('/'));
+    add(added);
+    DEBUG_LINE << "~~~~~~~~~~~" << added.name << destination;
 
     // Read before anything is created, so that a link entry leaves no trace.
     QuaZipFileInfo64 info;
@@ -140,7 +153,7 @@ bool Extraction::walkEntry(int index, const QString &destination)
     if (!read(index, info, file))
         return false;
 
-    const Entry &current = m_entries.at(index);
+    const Entry &current = entry(index);
     // Entries read through QuaZipFile are written at once, in turn.
     if ((!current.inPlace || meetsGathered(current)) && !drain())
         return false;
@@ -158,10 +171,14 @@ bool Extraction::walkEntry(int index, const QString &destination)
 // Opens the entry; raw when its data can be read where it lies.
 bool Extraction::read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     entry.permissions = unixPermissions(info);
     entry.inPlace = InPlaceEntry::canRead(*m_mapped, info);
     if (!file.open(QIODevice::ReadOnly, nullptr, nullptr, entry.inPlace) || file.getZipError() != UNZ_OK)
+        return fail(index, Failure::Archive, entry.destination);
+    // QuaZipFile reads an empty entry's data no matter where they would lie.
+    const quint64 offset = unzGetCurrentFileZStreamPos64(m_archive.getUnzFile());
+    if (offset > m_archiveSize || info.compressedSize > m_archiveSize - offset)
         return fail(index, Failure::Archive, entry.destination);
     if (entry.inPlace)
         entry.data = InPlaceEntry(*m_mapped, m_archive, info);
@@ -170,7 +187,7 @@ bool Extraction::read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file)
 
 bool Extraction::prepare(int index)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     const QString folder = folderOf(entry.destination, entry.isFolder);
     const QString link = m_folder.linkOnTheWay(folder);
     if (!link.isEmpty())
@@ -182,7 +199,7 @@ bool Extraction::prepare(int index)
 
 bool Extraction::prepareFolder(int index)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     if (entry.permissions) {
         entry.folderModeBefore = QFile::permissions(entry.destination);
         entry.folderModeChanged = QFile::setPermissions(entry.destination, entry.permissions);
@@ -195,7 +212,7 @@ bool Extraction::prepareFolder(int index)
 
 bool Extraction::prepareFile(int index)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     const QFileInfo file(entry.destination);
     if (Platform::isLinkOrMountPoint(file))
         return fail(index, Failure::LinkInTheWay, entry.destination);
@@ -215,33 +232,38 @@ bool Extraction::meetsGathered(const Entry &entry) const
     return m_gatheredKeys.contains(key);
 }
 
+// The threads start writing with the first file gathered, while the walk
+// goes on.
 void Extraction::gather(int index)
 {
-    const Entry &entry = m_entries.at(index);
-    if (!m_gathered)
-        m_gathered = std::make_unique<JobQueue>(index, WholeEntryMemory);
+    const Entry &entry = this->entry(index);
     JobQueue::Job job;
     job.index = index;
     job.size = entry.data.size();
     job.streams = !entry.data.isStored() && job.size > quint64(WholeEntryMemory);
     job.memory = entry.data.isStored() || job.streams ? 0 : qint64(job.size);
     job.ordered = entry.existed;
-    m_gathered->add(job);
     m_gatheredKeys.insert(EntryName::key(m_target.relativeFilePath(entry.destination)));
+    if (!m_gathered) {
+        m_gathered = std::make_unique<JobQueue>(index, WholeEntryMemory);
+        m_gathered->add(job);
+        for (int i = 0; i < m_helpers; ++i)
+            m_pool.start([this] { work(); });
+        return;
+    }
+    m_gathered->add(job);
 }
 
-// Writes the gathered files on all cores. False when the extraction failed.
+// Writes the files gathered, with the threads. False when the extraction
+// failed.
 bool Extraction::drain()
 {
-    if (m_gathered && !m_gathered->isEmpty()) {
-        m_gathered->start();
-        const int helpers = qMin(m_helpers, m_gathered->jobCount() - 1);
-        for (int i = 0; i < helpers; ++i)
-            m_pool.start([this] { work(); });
+    if (m_gathered) {
+        m_gathered->close();
         work();
         m_pool.waitForDone();
+        m_gathered.reset();
     }
-    m_gathered.reset();
     m_gatheredKeys.clear();
     return !hasFailed();
 }
@@ -258,9 +280,14 @@ void Extraction::work()
 
 void Extraction::runJob(JobQueue::Job &job, QByteArray &buffer, libdeflate_decompressor *decompressor)
 {
-    const Entry &entry = m_entries.at(job.index);
+    Entry &entry = this->entry(job.index);
+    if (job.data) {
+        // It waited for its turn, which has come.
+        m_gathered->finish(job, writeData(job.index, job.data) == Written::Done);
+        return;
+    }
     if (job.streams) {
-        finishInTurn(job, writeStreamed(job.index));
+        m_gathered->finish(job, writeStreamed(job.index));
         return;
     }
     // The data are checked before the destination is touched.
@@ -269,7 +296,7 @@ void Extraction::runJob(JobQueue::Job &job, QByteArray &buffer, libdeflate_decom
         data = nullptr;
     if (!data) {
         fail(job.index, Failure::Archive, entry.destination);
-        finishInTurn(job, false);
+        m_gathered->finish(job, false);
         return;
     }
     if (m_gathered->isCancelled(job.index)) {
@@ -281,23 +308,16 @@ void Extraction::runJob(JobQueue::Job &job, QByteArray &buffer, libdeflate_decom
             return;
         const Written written = writeData(job.index, data);
         if (written != Written::Later) {
-            finishInTurn(job, written == Written::Done);
+            m_gathered->finish(job, written == Written::Done);
             return;
         }
         job.ordered = true;
     }
 }
 
-// Finishes the job, then writes the waiting ones whose turn that brings.
-void Extraction::finishInTurn(JobQueue::Job &job, bool ok)
-{
-    for (JobQueue::Job *next = m_gathered->finish(job, ok); next; next = m_gathered->finish(*next, ok))
-        ok = writeData(next->index, next->data) == Written::Done;
-}
-
 Extraction::Written Extraction::writeData(int index, const char *data)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     DestinationFile file(entry.destination);
     switch (open(index, file)) {
     case DestinationFile::Opening::TakenMeanwhile:
@@ -322,7 +342,7 @@ Extraction::Written Extraction::writeData(int index, const char *data)
 
 bool Extraction::writeStreamed(int index)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     DestinationFile file(entry.destination);
     const DestinationFile::Opening opening = open(index, file);
     if (opening != DestinationFile::Opening::Opened)
@@ -341,7 +361,7 @@ bool Extraction::writeStreamed(int index)
 // QuaZipFile compares the checksum when the entry is closed.
 bool Extraction::writeDecoded(int index, QuaZipFile &source)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     DestinationFile file(entry.destination);
     const DestinationFile::Opening opening = open(index, file);
     if (opening == DestinationFile::Opening::TakenMeanwhile) {
@@ -376,7 +396,7 @@ bool Extraction::writeDecoded(int index, QuaZipFile &source)
 
 DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = this->entry(index);
     if (!entry.announced) {
         announce(entry.destination, false);
         entry.announced = true;
@@ -403,9 +423,9 @@ DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
 bool Extraction::fail(int index, ExtractionResult::Failure kind, const QString &path,
                       QFileDevice::FileError fileError, const QString &errorText)
 {
+    if (index < entryCount())
+        entry(index).state = Entry::State::Failed;
     QMutexLocker locker(&m_failing);
-    if (index < int(m_entries.size()))
-        m_entries[index].state = Entry::State::Failed;
     if (index < m_failure.index)
         m_failure = { index, kind, path, fileError, errorText };
     return false;
@@ -413,8 +433,33 @@ bool Extraction::fail(int index, ExtractionResult::Failure kind, const QString &
 
 bool Extraction::failFile(int index, ExtractionResult::Failure kind, const DestinationFile &file)
 {
-    m_entries[index].createdFile = false;
-    return fail(index, kind, m_entries.at(index).destination, file.error(), file.errorText());
+    Entry &entry = this->entry(index);
+    entry.createdFile = false;
+    return fail(index, kind, entry.destination, file.error(), file.errorText());
+}
+
+bool Extraction::hasFailed() const
+{
+    QMutexLocker locker(&m_failing);
+    return m_failure.index != INT_MAX;
+}
+
+void Extraction::add(const Entry &entry)
+{
+    QMutexLocker locker(&m_adding);
+    m_entries.push_back(entry);
+}
+
+Extraction::Entry &Extraction::entry(int index)
+{
+    QMutexLocker locker(&m_adding);
+    return m_entries[size_t(index)];
+}
+
+int Extraction::entryCount() const
+{
+    QMutexLocker locker(&m_adding);
+    return int(m_entries.size());
 }
 
 void Extraction::announce(const QString &path, bool isFolder)

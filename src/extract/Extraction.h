@@ -10,7 +10,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
-#include <vector>
+#include <deque>
 
 #include <functional>
 #include <memory>
@@ -90,7 +90,7 @@ private:
     enum class Written { Done, Failed, Later };
 
     void walk();
-    bool walkEntry(int index, const QString &destination);
+    bool walkEntry(int index, const QString &name, const QString &destination);
     bool read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file);
     bool prepare(int index);
     bool prepareFolder(int index);
@@ -100,7 +100,6 @@ private:
     bool drain();
     void work();
     void runJob(JobQueue::Job &job, QByteArray &buffer, struct libdeflate_decompressor *decompressor);
-    void finishInTurn(JobQueue::Job &job, bool ok);
     Written writeData(int index, const char *data);
     bool writeStreamed(int index);
     bool writeDecoded(int index, QuaZipFile &file);
@@ -108,7 +107,10 @@ private:
     bool fail(int index, ExtractionResult::Failure kind, const QString &path,
               QFileDevice::FileError fileError = QFileDevice::NoError, const QString &errorText = QString());
     bool failFile(int index, ExtractionResult::Failure kind, const DestinationFile &file);
-    bool hasFailed() const { return m_failure.index != INT_MAX; }
+    bool hasFailed() const;
+    void add(const Entry &entry);
+    Entry &entry(int index);
+    int entryCount() const;
     void announce(const QString &path, bool isFolder);
     void undoAfter(int index);
     void rollBack(int failed);
@@ -120,7 +122,11 @@ private:
     QMutex m_announcing;
     TargetFolder m_folder;
     std::unique_ptr<MappedArchive> m_mapped;
-    std::vector<Entry> m_entries;
+    quint64 m_archiveSize = 0;
+    // Added to by the walk while the threads that write read them; a deque
+    // keeps them in place.
+    std::deque<Entry> m_entries;
+    mutable QMutex m_adding;
     std::unique_ptr<JobQueue> m_gathered;
     QSet<QString> m_gatheredKeys;
     // The calling thread works too.

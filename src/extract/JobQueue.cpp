@@ -2,6 +2,21 @@
 
 #include <algorithm>
 
+namespace {
+
+using Job = Tavio::JobQueue::Job;
+
+// New files, larger ones first; then the files to overwrite in archive
+// order, the order in which their turns come.
+bool takenBefore(const Job *a, const Job *b)
+{
+    if (a->ordered != b->ordered)
+        return !a->ordered;
+    return a->ordered ? a->index < b->index : a->size > b->size;
+}
+
+} // namespace
+
 namespace Tavio {
 
 JobQueue::JobQueue(int first, qint64 memory)
@@ -13,41 +28,50 @@ JobQueue::JobQueue(int first, qint64 memory)
 
 void JobQueue::addDone(int index)
 {
+    QMutexLocker locker(&m_mutex);
     Q_ASSERT(index == m_first + int(m_done.size()));
     m_done.push_back(true);
     m_jobAt.push_back(-1);
+    advance();
 }
 
 void JobQueue::add(const Job &job)
 {
+    QMutexLocker locker(&m_mutex);
     Q_ASSERT(job.index == m_first + int(m_done.size()));
     m_done.push_back(false);
     m_jobAt.push_back(int(m_jobs.size()));
     m_jobs.push_back(job);
+    Job *added = &m_jobs.back();
+    m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), added, takenBefore), added);
+    m_changed.wakeAll();
 }
 
-// New files, larger ones first; then the files to overwrite in archive
-// order, the order in which their turns come.
-void JobQueue::start()
+void JobQueue::close()
 {
-    for (Job &job : m_jobs)
-        m_order.push_back(&job);
-    std::stable_sort(m_order.begin(), m_order.end(), [](const Job *a, const Job *b) {
-        if (a->ordered != b->ordered)
-            return !a->ordered;
-        return !a->ordered && a->size > b->size;
-    });
-    advance();
+    QMutexLocker locker(&m_mutex);
+    m_closed = true;
+    m_changed.wakeAll();
+}
+
+bool JobQueue::isEmpty() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_jobs.empty();
 }
 
 JobQueue::Job *JobQueue::take(QByteArray &buffer)
 {
     QMutexLocker locker(&m_mutex);
-    while (hasPending()) {
+    while (hasWork()) {
+        Job *next = jobAt(m_frontier);
+        if (next && next->state == Job::State::Waiting && m_frontier < m_failed) {
+            next->state = Job::State::Running;
+            return next;
+        }
         Job *job = pick(buffer.size());
         // The next entry in turn may go beyond the budget when waiting jobs
         // hold the memory: nothing else would free it.
-        Job *next = jobAt(m_frontier);
         if (!job && m_waitingMemory > 0 && next && next->state == Job::State::Pending)
             job = next;
         if (job) {
@@ -98,18 +122,22 @@ bool JobQueue::isStartable(const Job &job) const
     return !(job.ordered && job.streams) || job.index == m_frontier;
 }
 
-bool JobQueue::hasPending()
+// Whether a job may still come to a thread: one pending or waiting before
+// the first failure, or more to be added.
+bool JobQueue::hasWork()
 {
-    bool pending = false;
+    if (!m_closed && m_failed == INT_MAX)
+        return true;
+    bool work = false;
     for (Job &job : m_jobs) {
-        if (job.state != Job::State::Pending)
+        if (job.state != Job::State::Pending && job.state != Job::State::Waiting)
             continue;
-        if (job.index > m_failed)
+        if (job.index > m_failed && job.state == Job::State::Pending)
             job.state = Job::State::Skipped;
-        else
-            pending = true;
+        else if (job.index < m_failed)
+            work = true;
     }
-    return pending;
+    return work;
 }
 
 bool JobQueue::waitsForTurn(Job &job, QByteArray &buffer, const char *data)
@@ -127,7 +155,7 @@ bool JobQueue::waitsForTurn(Job &job, QByteArray &buffer, const char *data)
     return true;
 }
 
-JobQueue::Job *JobQueue::finish(Job &job, bool ok)
+void JobQueue::finish(Job &job, bool ok)
 {
     QMutexLocker locker(&m_mutex);
     m_waitingMemory -= job.buffer.size();
@@ -135,13 +163,12 @@ JobQueue::Job *JobQueue::finish(Job &job, bool ok)
     job.state = Job::State::Done;
     if (ok) {
         m_done[size_t(job.index - m_first)] = true;
+        advance();
     } else if (job.index < m_failed) {
         m_failed = job.index;
         dropWaitingAfter(job.index);
     }
-    Job *next = advance();
     m_changed.wakeAll();
-    return next;
 }
 
 void JobQueue::skip(Job &job)
@@ -188,17 +215,15 @@ void JobQueue::dropWaitingAfter(int index)
     }
 }
 
-// Moves past the entries done; hands out the next one if it waits for its turn.
-JobQueue::Job *JobQueue::advance()
+// Moves past the entries done; a job waiting there is now in its turn.
+void JobQueue::advance()
 {
     const int end = m_first + int(m_done.size());
     while (m_frontier < end && m_done[size_t(m_frontier - m_first)])
         ++m_frontier;
     Job *next = jobAt(m_frontier);
-    if (!next || next->state != Job::State::Waiting)
-        return nullptr;
-    next->state = Job::State::Running;
-    return next;
+    if (next && next->state == Job::State::Waiting)
+        m_changed.wakeAll();
 }
 
 } // namespace Tavio
