@@ -1012,8 +1012,8 @@ void TestExtraction::foundArchive_data()
     addArchiveRows(QStringLiteral("found"));
 }
 
-// What the fuzzer once found: both readers come to the same result, and
-// nothing lands outside the target.
+// What the fuzzer once found: both readers come to the same result and fail
+// at the same entry, and nothing lands outside the target.
 void TestExtraction::foundArchive()
 {
     if (!QTest::currentDataTag())
@@ -1021,10 +1021,13 @@ void TestExtraction::foundArchive()
     QFETCH(Reader, reader);
     QFETCH(QString, archive);
 
-    const QStringList written = extractNothingEscaping(reader, archive).written;
+    const Tavio::ExtractionResult result = extractNothingEscaping(reader, archive);
     QVERIFY(QDir(m_target).removeRecursively());
     const Reader other = reader == Reader::InPlace ? Reader::Decoded : Reader::InPlace;
-    QCOMPARE(extractNothingEscaping(other, archive).written, written);
+    const Tavio::ExtractionResult otherResult = extractNothingEscaping(other, archive);
+    QCOMPARE(otherResult.written, result.written);
+    QCOMPARE(otherResult.failure, result.failure);
+    QCOMPARE(otherResult.entryName, result.entryName);
 }
 
 // Extracts the archive and checks that it changed nothing outside the
