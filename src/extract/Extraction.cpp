@@ -224,7 +224,7 @@ bool Extraction::prepareFile(int index)
 // destination of a file gathered but not yet written.
 bool Extraction::meetsGathered(const Entry &entry) const
 {
-    const QString key = EntryName::key(m_target.relativeFilePath(entry.destination));
+    const QString key = EntryName::key(entry.name);
     for (int slash = key.indexOf(QLatin1Char('/')); slash > 0; slash = key.indexOf(QLatin1Char('/'), slash + 1)) {
         if (m_gatheredKeys.contains(key.left(slash)))
             return true;
@@ -243,7 +243,7 @@ void Extraction::gather(int index)
     job.streams = !entry.data.isStored() && job.size > quint64(WholeEntryMemory);
     job.memory = entry.data.isStored() || job.streams ? 0 : qint64(job.size);
     job.ordered = entry.existed;
-    m_gatheredKeys.insert(EntryName::key(m_target.relativeFilePath(entry.destination)));
+    m_gatheredKeys.insert(EntryName::key(entry.name));
     if (!m_gathered) {
         m_gathered = std::make_unique<JobQueue>(index, WholeEntryMemory);
         m_gathered->add(job);
