@@ -109,7 +109,7 @@ void checkReport(const Tavio::ExtractionResult &result, const QSet<QString> &ann
 {
     QStringList reported;
     for (const QString &folder : result.createdFolders) {
-        if (!announced.contains(folder))
+        if (!announced.contains(folder + QLatin1Char('/')))
             broken("folder created unannounced", folder);
         if (folder != target)
             reported << folder + QLatin1Char('/');
@@ -148,6 +148,17 @@ Tavio::ExtractionResult extractDecoded(const QString &path, const Tavio::JlCompr
     return Tavio::JlCompress::extract(archive, target, beforeWrite);
 }
 
+// Both fail at the same entry for the same reason. Only reading in place
+// checks an entry's data before it opens the destination, so where the data
+// are damaged and the destination cannot be opened either, each reader names
+// what it met first.
+bool failSame(const Tavio::ExtractionResult &inPlace, const Tavio::ExtractionResult &decoded)
+{
+    using Failure = Tavio::ExtractionResult::Failure;
+    const bool checkedFirst = inPlace.failure == Failure::Archive && decoded.failure == Failure::OpenFile;
+    return inPlace.entryName == decoded.entryName && (inPlace.failure == decoded.failure || checkedFirst);
+}
+
 struct Outcome
 {
     Tavio::ExtractionResult result;
@@ -156,11 +167,14 @@ struct Outcome
 
 Outcome extractChecked(Extract extract, const QString &path)
 {
+    // A file whose name a folder already has is announced too, before the
+    // attempt to open it fails.
     QSet<QString> announced;
-    const auto beforeWrite = [&announced](const QString &localPath, bool) {
-        if (announced.contains(localPath))
+    const auto beforeWrite = [&announced](const QString &localPath, bool isFolder) {
+        const QString heard = localPath + (isFolder ? QStringLiteral("/") : QString());
+        if (announced.contains(heard))
             broken("announced twice", localPath);
-        announced.insert(localPath);
+        announced.insert(heard);
     };
     Outcome outcome{ extract(path, beforeWrite), {} };
     checkTree(outcome.result.written);
@@ -197,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (inPlace.result.written != decoded.result.written)
         broken("the two readers disagree",
                QStringLiteral("%1 against %2 paths").arg(inPlace.result.written.size()).arg(decoded.result.written.size()));
-    if (inPlace.result.failure != decoded.result.failure || inPlace.result.entryName != decoded.result.entryName)
+    if (!failSame(inPlace.result, decoded.result))
         broken("the two readers fail differently", inPlace.result.entryName + QStringLiteral(" against ") + decoded.result.entryName);
     if (inPlace.tree != decoded.tree)
         broken("the two readers leave different files",
