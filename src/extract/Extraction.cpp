@@ -101,7 +101,7 @@ ExtractionResult Extraction::runOne(const QString &entryName, const QString &des
     }
     m_mapped = std::make_unique<MappedArchive>(m_archive);
     m_archiveSize = sizeOf(m_archive);
-    if (walkEntry(0, m_archive.getCurrentFileName(), destination))
+    if (walkEntry(0, destination))
         drain();
     return result();
 }
@@ -110,18 +110,7 @@ void Extraction::walk()
 {
     bool more = m_archive.goToFirstFile();
     for (int index = 0; more; ++index) {
-        // Checked before the name becomes a path: ":x" would be one of Qt's
-        // resources, "C:x" a path on another drive.
-        const QString name = m_archive.getCurrentFileName();
-        if (!EntryName::isSafe(name)) {
-            DEBUG_LINE << "refused entry name" << name;
-            Entry refused;
-            refused.name = name;
-            add(refused);
-            fail(index, Failure::UnsafeEntry, QString());
-            return;
-        }
-        if (!walkEntry(index, name, m_target.absoluteFilePath(name)))
+        if (!walkEntry(index))
             return;
         more = m_archive.goToNextFile();
     }
@@ -131,37 +120,47 @@ void Extraction::walk()
         fail(entryCount(), Failure::Archive, pathOf(m_archive));
 }
 
-bool Extraction::walkEntry(int index, const QString &name, const QString &destination)
+// The entry's destination is in the target folder unless the caller chose
+// it (to).
+bool Extraction::walkEntry(int index, const QString &to)
 {
     // An entry written meanwhile failed: nothing after it matters.
     if (hasFailed())
         return false;
-    Entry added;
-    added.name = name;
-    added.destination = destination;
-    added.isFolder = destination.endsWith(QLatin1Char('/'));
-    add(added);
-    DEBUG_LINE << "~~~~~~~~~~~" << added.name << destination;
-
-    // Read before anything is created, so that a link entry leaves no trace.
+    // Also the name: getCurrentFileName() pads a long name with whatever
+    // memory holds.
     QuaZipFileInfo64 info;
-    if (!m_archive.getCurrentFileInfo(&info))
-        return fail(index, Failure::Archive, destination);
+    const bool readable = m_archive.getCurrentFileInfo(&info);
+    Entry added;
+    added.name = info.name;
+    add(added);
+    if (!readable)
+        return fail(index, Failure::Archive, pathOf(m_archive));
+    // Checked before the name becomes a path: ":x" would be one of Qt's
+    // resources, "C:x" a path on another drive.
+    if (to.isEmpty() && !EntryName::isSafe(info.name)) {
+        DEBUG_LINE << "refused entry name" << info.name;
+        return fail(index, Failure::UnsafeEntry, QString());
+    }
+    Entry &entry = this->entry(index);
+    entry.destination = to.isEmpty() ? m_target.absoluteFilePath(info.name) : to;
+    entry.isFolder = entry.destination.endsWith(QLatin1Char('/'));
+    DEBUG_LINE << "~~~~~~~~~~~" << entry.name << entry.destination;
+
+    // Known before anything is created, so that a link entry leaves no trace.
     if (isSymbolicLink(info))
         return fail(index, Failure::UnsafeEntry, QString());
     QuaZipFile file(&m_archive);
     if (!read(index, info, file))
         return false;
-
-    const Entry &current = entry(index);
     // Entries read through QuaZipFile are written at once, in turn.
-    if ((!current.inPlace || meetsGathered(current)) && !drain())
+    if ((!entry.inPlace || meetsGathered(entry)) && !drain())
         return false;
     if (!prepare(index))
         return false;
-    if (current.isFolder)
+    if (entry.isFolder)
         return true;
-    if (current.inPlace) {
+    if (entry.inPlace) {
         gather(index);
         return true;
     }

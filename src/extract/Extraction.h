@@ -90,7 +90,7 @@ private:
     enum class Written { Done, Failed, Later };
 
     void walk();
-    bool walkEntry(int index, const QString &name, const QString &destination);
+    bool walkEntry(int index, const QString &to = QString());
     bool read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file);
     bool prepare(int index);
     bool prepareFolder(int index);
