@@ -112,12 +112,12 @@ void checkReport(const Tavio::ExtractionResult &result, const QSet<QString> &ann
         if (!announced.contains(folder + QLatin1Char('/')))
             broken("folder created unannounced", folder);
         if (folder != target)
-            reported << folder + QLatin1Char('/');
+            reported << QDir::cleanPath(folder) + QLatin1Char('/');
     }
     for (const QString &file : result.writtenFiles) {
         if (!announced.contains(file))
             broken("file written unannounced", file);
-        reported << file;
+        reported << QDir::cleanPath(file);
     }
     if (QFileInfo::exists(target) && !result.createdFolders.contains(target))
         broken("target made but not listed", target);

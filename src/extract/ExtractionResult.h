@@ -8,11 +8,13 @@ namespace Tavio {
 // What one extraction did (JlCompress::extract), for the caller that keeps a
 // journal of the installation or tells the user why it stopped.
 //
-// Every path is a local path (WindowsPath::local()). The lists describe the
-// disk as the extraction left it, success or not: an entry after the failing
-// one in archive order is never left written, and the rollback of a failed
-// extraction (files from the start of the archive up to its first folder
-// entry) has already happened.
+// Every path is a local path (WindowsPath::local()). A file is named as in
+// written: the target folder, "/" and the entry's name as the archive records
+// it (which may hold "./" or "//"); a folder by its clean path. The lists
+// describe the disk as the extraction left it, success or not: an entry
+// after the failing one in archive order is never left written, and the
+// rollback of a failed extraction (files from the start of the archive up to
+// its first folder entry) has already happened.
 struct ExtractionResult
 {
     enum class Failure {
