@@ -307,6 +307,8 @@ private slots:
     void failureMidway();
     void entryLargerThanMemory_data();
     void entryLargerThanMemory();
+    void entriesMeetingEarlierOnes_data();
+    void entriesMeetingEarlierOnes();
     void reextractionReplacesReadOnlyFiles();
     void unwritableDestination_data();
     void unwritableDestination();
@@ -723,6 +725,44 @@ void TestExtraction::failureMidway()
     }
     QCOMPARE(states[int(Reader::InPlace)], states[int(Reader::Decoded)]);
     QCOMPARE(results[int(Reader::InPlace)], results[int(Reader::Decoded)]);
+}
+
+void TestExtraction::entriesMeetingEarlierOnes_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("kept"); // the file that ends there: name=contents
+    // While one thread inflates the large entry, the other would write the
+    // later copy, the larger one, first, unless the order of the archive
+    // holds it back.
+    const QByteArray large = largeContents();
+    addReaderRows("same file twice", [&](QTestData &row) {
+        row << QList<Entry>{ { "large.bin", large }, { "a.txt", "first" }, { "a.txt", "second, longer" } }
+            << Failure::None << "a.txt=second, longer";
+    });
+    addReaderRows("file where a folder goes", [](QTestData &row) {
+        row << QList<Entry>{ { "dir/", {} }, { "dir/x", "file" }, { "dir/x/y.txt", "y" } } << Failure::CreateFolder
+            << "dir/x=file";
+    });
+}
+
+// Entries are written on several threads, but one that meets an earlier
+// entry's file comes after it, as in archive order.
+void TestExtraction::entriesMeetingEarlierOnes()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QList<Entry>, entries);
+    QFETCH(Failure, failure);
+    QFETCH(QString, kept);
+
+    const Tavio::ExtractionResult result = extractWith(reader, archiveFile(zipOf(entries)), m_target);
+
+    QCOMPARE(result.failure, failure);
+    if (failure != Failure::None)
+        QCOMPARE(result.entryName, entries.last().name);
+    const QStringList file = kept.split('=');
+    QCOMPARE(contentsOf(m_target + '/' + file.first()), file.last().toUtf8());
 }
 
 void TestExtraction::entryLargerThanMemory_data()
