@@ -14,7 +14,9 @@
 //              on all cores (largest entries first): the floor no
 //              extraction can go below;
 //   ours-disk, ldef-all-disk
-//              ours and the floor again, reading the copy on disk.
+//              ours and the floor on all cores again, reading the copy on
+//              disk, each mapping it anew as ours does (the embedded archive
+//              stays mapped with the program).
 // Output folders live next to the copy, on one file system, and are deleted
 // and synced between runs, outside the timing. The report gives medians,
 // ratios and the peak anonymous memory of one more run of ours.
@@ -28,6 +30,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -278,16 +281,19 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(archive), qPrintable(onDisk));
         return 1;
     }
-    // Both floors read through a mapping, as ours does: no anonymous memory,
+    // The floors read through a mapping, as ours does: no anonymous memory,
     // no read calls.
-    QFile diskFile(onDisk);
     QFile resourceFile(archive);
-    const uchar *diskBytes = diskFile.open(QIODevice::ReadOnly) ? diskFile.map(0, diskFile.size()) : nullptr;
     const uchar *resourceBytes = resourceFile.open(QIODevice::ReadOnly) ? resourceFile.map(0, resourceFile.size()) : nullptr;
-    if (!diskBytes || !resourceBytes) {
-        std::fprintf(stderr, "cannot map %s and %s\n", qPrintable(onDisk), qPrintable(archive));
+    if (!resourceBytes) {
+        std::fprintf(stderr, "cannot map %s\n", qPrintable(archive));
         return 1;
     }
+    const auto inflateFromDisk = [&onDisk](int threads) {
+        QFile diskFile(onDisk);
+        const uchar *diskBytes = diskFile.open(QIODevice::ReadOnly) ? diskFile.map(0, diskFile.size()) : nullptr;
+        return diskBytes && libdeflateInflateAll(entriesOf(diskBytes, diskFile.size()), threads);
+    };
 
     int entries = 0;
     const auto extractFrom = [&entries](const QString &path) {
@@ -313,7 +319,6 @@ int main(int argc, char *argv[])
     }
 
     const QVector<PackedEntry> inResource = entriesOf(resourceBytes, resourceFile.size());
-    const QVector<PackedEntry> onDiskEntries = entriesOf(diskBytes, diskFile.size());
     const int cores = QThread::idealThreadCount();
 
     // ours and the floors read the archive where the installer reads it; the
@@ -331,10 +336,10 @@ int main(int argc, char *argv[])
         { QStringLiteral("ldef-1"), [&](const QString &) { return libdeflateInflateAll(inResource, 1); }, {} },
         { QStringLiteral("ldef-all"), [&](const QString &) { return libdeflateInflateAll(inResource, cores); }, {} },
         { QStringLiteral("ours-disk"), extractFrom(onDisk), {} },
-        { QStringLiteral("ldef-all-disk"), [&](const QString &) { return libdeflateInflateAll(onDiskEntries, cores); }, {} },
+        { QStringLiteral("ldef-all-disk"), [&](const QString &) { return inflateFromDisk(cores); }, {} },
     };
 
-    out << "archive: " << archive << ", " << diskFile.size() << " bytes; work folder " << work << "\n";
+    out << "archive: " << archive << ", " << QFileInfo(onDisk).size() << " bytes; work folder " << work << "\n";
     out << "cores: " << cores << "; entries up to " << Tavio::Extraction::WholeEntryMemory
         << " bytes inflated whole; rounds: " << rounds << "\n" << Qt::flush;
 
