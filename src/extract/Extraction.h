@@ -27,11 +27,13 @@ class MappedArchive;
 //
 // It walks the archive in order on the calling thread: checks each entry's
 // name, the way to its destination and the folders it needs, creating them.
-// Files whose data lies in place in the mapped archive are gathered and then
-// inflated and written on all cores (JobQueue); the others are read through
-// QuaZipFile one after the other. Before an entry whose destination meets
-// one already gathered (the same file, or a file where a folder is to go),
-// the gathered ones are written first, as the order of the archive wants.
+// Files whose data lie in place in the mapped archive are gathered for the
+// other cores to inflate and write while the walk goes on (JobQueue); the
+// calling thread joins them when the walk is done. Other files are read
+// through QuaZipFile one after the other. Before an entry whose destination
+// meets one already gathered (the same file, or a file where a folder is to
+// go), the gathered ones are written first, as the order of the archive
+// wants.
 //
 // After a failure the disk is left as an extraction in archive order leaves
 // it: what was done for entries after the failing one is undone (new files
