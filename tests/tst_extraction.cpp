@@ -300,6 +300,8 @@ private slots:
     void readOnlyMedium();
     void linkInTheWay_data();
     void linkInTheWay();
+    void linkPlantedMeanwhile_data();
+    void linkPlantedMeanwhile();
     void mountPoints();
     void announcements_data();
     void announcements();
@@ -565,6 +567,42 @@ void TestExtraction::linkInTheWay()
     QCOMPARE(result.failedPath, m_target + '/' + link);
     QCOMPARE(stateOf(outside), before);
     QVERIFY(QFileInfo(m_target + '/' + link).isSymbolicLink());
+}
+
+void TestExtraction::linkPlantedMeanwhile_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<bool>("existed");
+    addReaderRows("where a new file goes", [](QTestData &row) { row << false; });
+    addReaderRows("in place of an old file", [](QTestData &row) { row << true; });
+}
+
+// A link planted after the walk checked the way, just before the file is
+// opened (here: while the file is announced), is found all the same.
+void TestExtraction::linkPlantedMeanwhile()
+{
+    QFETCH(Reader, reader);
+    QFETCH(bool, existed);
+    const QString outside = m_work + "/outside.dll";
+    QVERIFY(writeFile(outside, "outside"));
+    const QString destination = m_target + "/bin/a.dll";
+    if (existed)
+        QVERIFY(writeFile(destination, "old"));
+    bool planted = false;
+    const auto plant = [&](const QString &path, bool isFolder) {
+        if (!isFolder && path == destination)
+            planted = QFile::remove(path) | makeSymbolicLink(outside, path);
+    };
+
+    const Tavio::ExtractionResult result =
+        extractWith(reader, archiveFile(zipOf({ { "bin/", {} }, { "bin/a.dll", "payload" } })), m_target, plant);
+
+    if (!QFileInfo(destination).isSymbolicLink())
+        QSKIP("QFile::link makes no symbolic links here");
+    QVERIFY(planted);
+    QCOMPARE(result.failure, Failure::LinkInTheWay);
+    QCOMPARE(result.failedPath, destination);
+    QCOMPARE(contentsOf(outside), QByteArray("outside"));
 }
 
 // A drive mounted into a folder below the target leads elsewhere like a

@@ -320,7 +320,6 @@ Extraction::Written Extraction::writeData(int index, const char *data)
     DestinationFile file(entry.destination);
     switch (open(index, file)) {
     case DestinationFile::Opening::TakenMeanwhile:
-        entry.existed = true;
         return Written::Later;
     case DestinationFile::Opening::InUse:
         return Written::Done;
@@ -344,6 +343,8 @@ bool Extraction::writeStreamed(int index)
     Entry &entry = this->entry(index);
     DestinationFile file(entry.destination);
     const DestinationFile::Opening opening = open(index, file);
+    if (opening == DestinationFile::Opening::TakenMeanwhile)
+        return writeStreamed(index);
     if (opening != DestinationFile::Opening::Opened)
         return opening == DestinationFile::Opening::InUse;
     const auto write = [&file](const char *data, qint64 count) { return file.write(data, count); };
@@ -363,10 +364,8 @@ bool Extraction::writeDecoded(int index, QuaZipFile &source)
     Entry &entry = this->entry(index);
     DestinationFile file(entry.destination);
     const DestinationFile::Opening opening = open(index, file);
-    if (opening == DestinationFile::Opening::TakenMeanwhile) {
-        entry.existed = true;
+    if (opening == DestinationFile::Opening::TakenMeanwhile)
         return writeDecoded(index, source);
-    }
     if (opening != DestinationFile::Opening::Opened)
         return opening == DestinationFile::Opening::InUse;
     // A read that fails may still have taken the entry to its end.
@@ -393,12 +392,19 @@ bool Extraction::writeDecoded(int index, QuaZipFile &source)
     return true;
 }
 
+// A file that was there is looked at once more just before it is opened:
+// a link may have taken its place since the walk passed it. Something that
+// appeared where a new file was to go counts as such a file from then on.
 DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
 {
     Entry &entry = this->entry(index);
     if (!entry.announced) {
         announce(entry.destination, false);
         entry.announced = true;
+    }
+    if (entry.existed && Platform::isLinkOrMountPoint(QFileInfo(entry.destination))) {
+        fail(index, Failure::LinkInTheWay, entry.destination);
+        return DestinationFile::Opening::Failed;
     }
     const DestinationFile::Opening opening = file.open(entry.existed, EntryName::mayStayInUse(entry.name, entry.destination));
     switch (opening) {
@@ -413,6 +419,7 @@ DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
         failFile(index, Failure::OpenFile, file);
         break;
     case DestinationFile::Opening::TakenMeanwhile:
+        entry.existed = true;
         break;
     }
     return opening;
