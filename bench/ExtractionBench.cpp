@@ -6,15 +6,22 @@
 //              names a file);
 //   unzip      "unzip -q" on a copy of the archive written to disk;
 //   bsdtar     "bsdtar -xf" on the same copy;
-//   inflate    every entry's compressed data inflated into memory with zlib
-//              straight from the bytes ours reads, nothing checked or
-//              written: the floor no extraction can go below;
-//   ours-disk, infl-disk
-//              ours and the floor again, reading the copy on disk.
+//   zlib       every entry's compressed data inflated into memory with zlib
+//              on one core, straight from the bytes ours reads, nothing
+//              checked or written;
+//   ldef-1, ldef-all
+//              the same with libdeflate, each entry whole, on one core and
+//              on all cores (largest entries first): the floor no
+//              extraction can go below;
+//   ours-disk, ldef-all-disk
+//              ours and the floor on all cores again, reading the copy on
+//              disk, each mapping it anew as ours does (the embedded archive
+//              stays mapped with the program).
 // Output folders live next to the copy, on one file system, and are deleted
 // and synced between runs, outside the timing. The report gives medians,
 // ratios and the peak anonymous memory of one more run of ours.
 
+#include "extract/Extraction.h"
 #include "extract/TavioJlCompress.h"
 
 #include <QCommandLineParser>
@@ -23,12 +30,16 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -48,58 +59,99 @@ void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &m
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// -- the floor ---------------------------------------------------------------
+// -- the floors --------------------------------------------------------------
 
 quint16 le16(const uchar *p) { return qFromLittleEndian<quint16>(p); }
 quint32 le32(const uchar *p) { return qFromLittleEndian<quint32>(p); }
 
-// Walks the central directory of an archive in memory and inflates every
-// deflated entry into one reused buffer. Returns the bytes produced, or -1
-// when the archive is not what the payload is (plain ZIP, no ZIP64).
-qint64 inflateAll(const uchar *zip, qint64 size)
+struct PackedEntry
+{
+    const uchar *data;
+    quint32 packed;
+    quint32 size;
+    bool deflated;
+};
+
+// The entries of an archive in memory, from its central directory, largest
+// first; empty when the archive is not what the payload is (plain ZIP, no
+// ZIP64).
+QVector<PackedEntry> entriesOf(const uchar *zip, qint64 size)
 {
     qint64 eocd = size - 22;
     while (eocd >= 0 && le32(zip + eocd) != 0x06054b50)
         --eocd;
     if (eocd < 0)
-        return -1;
-    const int entries = le16(zip + eocd + 10);
+        return {};
+    const int count = le16(zip + eocd + 10);
     qint64 central = le32(zip + eocd + 16);
+    QVector<PackedEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const uchar *header = zip + central;
+        if (le32(header) != 0x02014b50)
+            return {};
+        const quint32 local = le32(header + 42);
+        const uchar *data = zip + local + 30 + le16(zip + local + 26) + le16(zip + local + 28);
+        entries.append({ data, le32(header + 20), le32(header + 24), le16(header + 10) == Z_DEFLATED });
+        central += 46 + le16(header + 28) + le16(header + 30) + le16(header + 32);
+    }
+    std::sort(entries.begin(), entries.end(), [](const PackedEntry &a, const PackedEntry &b) { return a.size > b.size; });
+    return entries;
+}
 
+// zlib inflates every deflated entry into one reused buffer.
+bool zlibInflateAll(const QVector<PackedEntry> &entries)
+{
     static QByteArray buffer(1 << 20, Qt::Uninitialized);
     z_stream stream = {};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return -1;
-    qint64 produced = 0;
-    for (int i = 0; i < entries; ++i) {
-        const uchar *header = zip + central;
-        if (le32(header) != 0x02014b50)
-            return -1;
-        const int method = le16(header + 10);
-        const quint32 packed = le32(header + 20);
-        const quint32 local = le32(header + 42);
-        central += 46 + le16(header + 28) + le16(header + 30) + le16(header + 32);
-
-        const uchar *data = zip + local + 30 + le16(zip + local + 26) + le16(zip + local + 28);
-        if (method != Z_DEFLATED) {
-            produced += packed;
+        return false;
+    for (const PackedEntry &entry : entries) {
+        if (!entry.deflated)
             continue;
-        }
         inflateReset(&stream);
-        stream.next_in = const_cast<uchar *>(data);
-        stream.avail_in = packed;
+        stream.next_in = const_cast<uchar *>(entry.data);
+        stream.avail_in = entry.packed;
         int status = Z_OK;
         while (status == Z_OK) {
             stream.next_out = reinterpret_cast<uchar *>(buffer.data());
             stream.avail_out = uInt(buffer.size());
             status = inflate(&stream, Z_NO_FLUSH);
-            produced += buffer.size() - stream.avail_out;
         }
         if (status != Z_STREAM_END)
-            return -1;
+            return false;
     }
     inflateEnd(&stream);
-    return produced;
+    return true;
+}
+
+// libdeflate inflates every deflated entry whole on the given number of
+// threads, each taking the largest entry left into a buffer of its own.
+bool libdeflateInflateAll(const QVector<PackedEntry> &entries, int threads)
+{
+    std::atomic<int> next{ 0 };
+    std::atomic<bool> ok{ true };
+    const auto work = [&] {
+        libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+        QByteArray buffer;
+        for (int i = next++; i < entries.size(); i = next++) {
+            const PackedEntry &entry = entries.at(i);
+            if (!entry.deflated)
+                continue;
+            if (buffer.size() < int(entry.size))
+                buffer = QByteArray(int(entry.size), Qt::Uninitialized);
+            if (libdeflate_deflate_decompress(decompressor, entry.data, entry.packed, buffer.data(), entry.size, nullptr)
+                != LIBDEFLATE_SUCCESS)
+                ok = false;
+        }
+        libdeflate_free_decompressor(decompressor);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return ok;
 }
 
 // -- memory --------------------------------------------------------------------
@@ -132,6 +184,17 @@ qint64 peakAnonymousKiB(const std::function<void()> &work)
     done = true;
     sampler.join();
     return std::max<qint64>(peak, anonymousKiB());
+}
+
+// Extracts the archive once into a folder of work and prints the anonymous
+// memory before and at the peak.
+int printPeakMemory(const QString &archive, const QString &work)
+{
+    const qint64 before = anonymousKiB();
+    bool ok = false;
+    const qint64 peak = peakAnonymousKiB([&] { ok = Tavio::JlCompress::extract(archive, work + QStringLiteral("/out")).ok(); });
+    std::printf("%lld %lld\n", before, peak);
+    return ok ? 0 : 1;
 }
 
 // -- runs ----------------------------------------------------------------------
@@ -196,7 +259,9 @@ int main(int argc, char *argv[])
                                         QStringLiteral("folder"));
     const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("Only run ours, the given number of times, for a profiler."),
                                            QStringLiteral("n"));
-    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption });
+    const QCommandLineOption memoryOption(QStringLiteral("memory"),
+                                          QStringLiteral("Only run ours once and print the anonymous memory before and at its peak, in KiB."));
+    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption });
     parser.process(app);
 
     const QString archive = parser.value(archiveOption);
@@ -208,22 +273,27 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString work = temporary.path();
+    if (parser.isSet(memoryOption))
+        return printPeakMemory(archive, work);
 
     const QString onDisk = work + QStringLiteral("/Tavio.zip");
     if (!QFile::copy(archive, onDisk)) {
         std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(archive), qPrintable(onDisk));
         return 1;
     }
-    // Both floors read through a mapping, as ours does: no anonymous memory,
+    // The floors read through a mapping, as ours does: no anonymous memory,
     // no read calls.
-    QFile diskFile(onDisk);
     QFile resourceFile(archive);
-    const uchar *diskBytes = diskFile.open(QIODevice::ReadOnly) ? diskFile.map(0, diskFile.size()) : nullptr;
     const uchar *resourceBytes = resourceFile.open(QIODevice::ReadOnly) ? resourceFile.map(0, resourceFile.size()) : nullptr;
-    if (!diskBytes || !resourceBytes) {
-        std::fprintf(stderr, "cannot map %s and %s\n", qPrintable(onDisk), qPrintable(archive));
+    if (!resourceBytes) {
+        std::fprintf(stderr, "cannot map %s\n", qPrintable(archive));
         return 1;
     }
+    const auto inflateFromDisk = [&onDisk](int threads) {
+        QFile diskFile(onDisk);
+        const uchar *diskBytes = diskFile.open(QIODevice::ReadOnly) ? diskFile.map(0, diskFile.size()) : nullptr;
+        return diskBytes && libdeflateInflateAll(entriesOf(diskBytes, diskFile.size()), threads);
+    };
 
     int entries = 0;
     const auto extractFrom = [&entries](const QString &path) {
@@ -248,9 +318,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // ours and inflate read the archive where the installer reads it; the
+    const QVector<PackedEntry> inResource = entriesOf(resourceBytes, resourceFile.size());
+    const int cores = QThread::idealThreadCount();
+
+    // ours and the floors read the archive where the installer reads it; the
     // peers cannot, so they read the copy on disk, and ours-disk and
-    // infl-disk show the same pair reading that copy.
+    // ldef-all-disk show the same pair reading that copy.
     QVector<Contender> contenders = {
         { QStringLiteral("ours"), extractFrom(archive), {} },
         { QStringLiteral("unzip"), [&](const QString &folder) {
@@ -259,17 +332,16 @@ int main(int argc, char *argv[])
         { QStringLiteral("bsdtar"), [&](const QString &folder) {
               return QDir().mkpath(folder) && runTool(bsdtarProgram, { QStringLiteral("-xf"), onDisk, QStringLiteral("-C"), folder });
           }, {} },
-        { QStringLiteral("inflate"), [&](const QString &) {
-              return inflateAll(resourceBytes, resourceFile.size()) > 0;
-          }, {} },
+        { QStringLiteral("zlib"), [&](const QString &) { return zlibInflateAll(inResource); }, {} },
+        { QStringLiteral("ldef-1"), [&](const QString &) { return libdeflateInflateAll(inResource, 1); }, {} },
+        { QStringLiteral("ldef-all"), [&](const QString &) { return libdeflateInflateAll(inResource, cores); }, {} },
         { QStringLiteral("ours-disk"), extractFrom(onDisk), {} },
-        { QStringLiteral("infl-disk"), [&](const QString &) {
-              return inflateAll(diskBytes, diskFile.size()) > 0;
-          }, {} },
+        { QStringLiteral("ldef-all-disk"), [&](const QString &) { return inflateFromDisk(cores); }, {} },
     };
 
-    out << "archive: " << archive << ", " << diskFile.size() << " bytes; work folder " << work << "\n";
-    out << "buffer: " << Tavio::JlCompress::BufferSize << " bytes; rounds: " << rounds << "\n" << Qt::flush;
+    out << "archive: " << archive << ", " << QFileInfo(onDisk).size() << " bytes; work folder " << work << "\n";
+    out << "cores: " << cores << "; entries up to " << Tavio::Extraction::WholeEntryMemory
+        << " bytes inflated whole; rounds: " << rounds << "\n" << Qt::flush;
 
     // One untimed round warms the caches and checks that ours and unzip
     // produce the same tree.
@@ -303,33 +375,39 @@ int main(int argc, char *argv[])
         }
     }
 
-    const qint64 before = anonymousKiB();
-    const qint64 peak = peakAnonymousKiB([&] { contenders[0].run(work + QStringLiteral("/out-ours")); });
-    clearFolder(work + QStringLiteral("/out-ours"));
+    // In a new process: the floors' buffers stay with this one's allocator.
+    QProcess measure;
+    measure.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    measure.start(QCoreApplication::applicationFilePath(),
+                  { QStringLiteral("--memory"), QStringLiteral("--archive"), archive, QStringLiteral("--work"), work });
+    const bool measured = measure.waitForFinished(-1) && measure.exitCode() == 0;
+    const QList<QByteArray> memory = measure.readAllStandardOutput().simplified().split(' ');
+    const qint64 before = measured && memory.size() == 2 ? memory.at(0).toLongLong() : -1;
+    const qint64 peak = measured && memory.size() == 2 ? memory.at(1).toLongLong() : -1;
 
-    out << "\n" << qSetFieldWidth(11) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
+    out << "\n" << qSetFieldWidth(14) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
         << "median s" << "min s" << "max s" << qSetFieldWidth(0) << "\n";
+    QHash<QString, double> medians;
     for (const Contender &c : contenders) {
         const auto [lo, hi] = std::minmax_element(c.seconds.cbegin(), c.seconds.cend());
-        out << qSetFieldWidth(11) << Qt::left << c.name << qSetFieldWidth(12) << Qt::right << Qt::fixed
+        medians.insert(c.name, median(c.seconds));
+        out << qSetFieldWidth(14) << Qt::left << c.name << qSetFieldWidth(12) << Qt::right << Qt::fixed
             << qSetRealNumberPrecision(3) << median(c.seconds) << *lo << *hi << qSetFieldWidth(0) << "\n";
     }
-    const double ours = median(contenders[0].seconds);
-    const double unzip = median(contenders[1].seconds);
-    const double bsdtar = median(contenders[2].seconds);
-    const double floor = median(contenders[3].seconds);
-    const double oursDisk = median(contenders[4].seconds);
-    const double floorDisk = median(contenders[5].seconds);
-    const double peer = std::min(unzip, bsdtar);
+    const double ours = medians.value(QStringLiteral("ours"));
+    const double oursDisk = medians.value(QStringLiteral("ours-disk"));
+    const double peer = std::min(medians.value(QStringLiteral("unzip")), medians.value(QStringLiteral("bsdtar")));
     out << "\nentries written by ours: " << entries << "\n";
     out << qSetRealNumberPrecision(2)
-        << "ours / unzip:                " << ours / unzip << "\n"
-        << "ours / bsdtar:               " << ours / bsdtar << "\n"
-        << "ours / faster peer:          " << ours / peer << "   (goal <= 1.0)\n"
-        << "ours / inflate floor:        " << ours / floor << "   (goal <= 1.3)\n"
-        << "ours-disk / faster peer:     " << oursDisk / peer << "\n"
-        << "ours-disk / infl-disk:       " << oursDisk / floorDisk << "\n"
-        << "peak anonymous memory, ours: " << qSetRealNumberPrecision(1) << peak / 1024.0 << " MiB ("
+        << "ours / unzip:                  " << ours / medians.value(QStringLiteral("unzip")) << "\n"
+        << "ours / bsdtar:                 " << ours / medians.value(QStringLiteral("bsdtar")) << "\n"
+        << "ours / faster peer:            " << ours / peer << "   (goal <= 0.6)\n"
+        << "ours / libdeflate, all cores:  " << ours / medians.value(QStringLiteral("ldef-all")) << "   (goal <= 1.3)\n"
+        << "ours / libdeflate, one core:   " << ours / medians.value(QStringLiteral("ldef-1")) << "\n"
+        << "ours / zlib, one core:         " << ours / medians.value(QStringLiteral("zlib")) << "\n"
+        << "ours-disk / faster peer:       " << oursDisk / peer << "\n"
+        << "ours-disk / ldef-all-disk:     " << oursDisk / medians.value(QStringLiteral("ldef-all-disk")) << "\n"
+        << "peak anonymous memory, ours:   " << qSetRealNumberPrecision(1) << peak / 1024.0 << " MiB ("
         << before / 1024.0 << " MiB before the run; goal < 40 MiB)\n";
     return 0;
 }

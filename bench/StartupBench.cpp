@@ -2,8 +2,10 @@
 // its own:
 //   start-up   from starting the process to the first content drawn into its
 //              window (X DAMAGE), beside the same installer with the tests'
-//              small payload (what the 99 MB archive costs) and a bare Qt
-//              dialog program built the same way (what the rest costs);
+//              small payload (what the 99 MB archive costs), a bare Qt
+//              dialog program built the same way, and that dialog with one
+//              line of the installer's Chinese text in its font (what any
+//              window with such text pays: finding the font, shaping);
 //   install    from the click on the install button to the completion pane,
 //              split into the installation's steps by the time stamps that
 //              "%{time boot}" puts on the installer's debug output (the log
@@ -127,8 +129,9 @@ bool benchStartUp(VirtualDisplay &display, QVector<Program> &programs, int round
     std::printf("Start-up to the first painted window, median of %d rounds, the programs in turns:\n", rounds);
     for (const Program &program : programs)
         printStartUp(program);
-    std::printf("  ratio installer / bare dialog %.2f (goal: at most 1.2)\n", ratio(programs[0], programs[2]));
-    std::printf("  ratio full / small payload    %.2f\n\n", ratio(programs[0], programs[1]));
+    std::printf("  ratio installer / bare dialog with text %.2f (goal: at most 1.15)\n", ratio(programs[0], programs[3]));
+    std::printf("  ratio installer / bare dialog           %.2f\n", ratio(programs[0], programs[2]));
+    std::printf("  ratio full / small payload              %.2f\n\n", ratio(programs[0], programs[1]));
     return true;
 }
 
@@ -279,18 +282,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption small(QStringLiteral("small"), QStringLiteral("The installer with the small payload."),
                                    QStringLiteral("path"));
     const QCommandLineOption bare(QStringLiteral("bare"), QStringLiteral("The bare dialog program."), QStringLiteral("path"));
+    const QCommandLineOption bareText(QStringLiteral("bare-text"), QStringLiteral("The bare dialog with a line of Chinese text."),
+                                      QStringLiteral("path"));
     const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Start-ups of each program (15)."),
                                     QStringLiteral("n"), QStringLiteral("15"));
     const QCommandLineOption installs(QStringLiteral("installs"), QStringLiteral("Installations (3)."),
                                       QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOptions({ installer, small, bare, rounds, installs });
+    parser.addOptions({ installer, small, bare, bareText, rounds, installs });
     parser.process(app);
-    if (!parser.isSet(installer) || !parser.isSet(small) || !parser.isSet(bare))
+    if (!parser.isSet(installer) || !parser.isSet(small) || !parser.isSet(bare) || !parser.isSet(bareText))
         parser.showHelp(2);
     QVector<Program> programs = {
         { QStringLiteral("TavioInstall"), parser.value(installer), {}, {} },
         { QStringLiteral("TavioInstall, small payload"), parser.value(small), {}, {} },
         { QStringLiteral("bare dialog"), parser.value(bare), {}, {} },
+        { QStringLiteral("bare dialog with text"), parser.value(bareText), {}, {} },
     };
 
     VirtualDisplay display;

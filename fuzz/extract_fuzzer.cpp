@@ -1,14 +1,18 @@
 // Feeds arbitrary bytes to the extraction as an archive file, once read in
-// place and once decoded by QuaZIP, and aborts when a
-// result breaks a promise the installer relies on: nothing is written outside
-// the target folder, no link is created, a result names only paths inside the
-// target, and both ways of reading agree. Crashes and sanitizer reports abort
-// on their own.
+// place (inflated whole by libdeflate, or streamed by zlib, on all cores) and
+// once decoded by QuaZIP entry after entry, and aborts when a result breaks a
+// promise the installer relies on: nothing is written outside the target
+// folder, no link is created, a result names only paths inside the target and
+// lists exactly the folders and files left there, each of them announced
+// before it was made, and both ways of reading agree on the result and on
+// every byte written. Crashes and sanitizer reports abort on their own.
 
 #include "extract/TavioJlCompress.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -80,16 +84,104 @@ QString inputFile(const QByteArray &bytes)
     return path;
 }
 
-QStringList extractInPlace(const QString &path)
+// Every folder and file below the target, with a digest of each file's
+// contents, as both readers must leave it.
+QStringList treeOf(const QString &root)
 {
-    return Tavio::JlCompress::extractArchive(path, target);
+    QStringList tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        QFile file(info.filePath());
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            digest.addData(&file);
+        tree << info.filePath() + (info.isDir() ? QStringLiteral("/") : QLatin1Char(' ') + digest.result().toHex());
+    }
+    tree.sort();
+    return tree;
 }
 
-QStringList extractDecoded(const QString &path)
+// The folders and files the result says are left are the target's whole
+// tree, and each of them was announced before it was made.
+void checkReport(const Tavio::ExtractionResult &result, const QSet<QString> &announced)
+{
+    QStringList reported;
+    for (const QString &folder : result.createdFolders) {
+        if (!announced.contains(folder + QLatin1Char('/')))
+            broken("folder created unannounced", folder);
+        if (folder != target)
+            reported << QDir::cleanPath(folder) + QLatin1Char('/');
+    }
+    for (const QString &file : result.writtenFiles) {
+        if (!announced.contains(file))
+            broken("file written unannounced", file);
+        reported << QDir::cleanPath(file);
+    }
+    if (QFileInfo::exists(target) && !result.createdFolders.contains(target))
+        broken("target made but not listed", target);
+    QStringList there;
+    QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        there << info.filePath() + (info.isDir() ? QStringLiteral("/") : QString());
+    }
+    reported.sort();
+    there.sort();
+    if (there != reported)
+        broken("the result does not list what is left", QStringLiteral("%1 listed, %2 there").arg(reported.size()).arg(there.size()));
+}
+
+using Extract = Tavio::ExtractionResult (*)(const QString &path, const Tavio::JlCompress::BeforeWrite &beforeWrite);
+
+Tavio::ExtractionResult extractInPlace(const QString &path, const Tavio::JlCompress::BeforeWrite &beforeWrite)
+{
+    return Tavio::JlCompress::extract(path, target, beforeWrite);
+}
+
+Tavio::ExtractionResult extractDecoded(const QString &path, const Tavio::JlCompress::BeforeWrite &beforeWrite)
 {
     QuaZip archive(path);
     archive.setFileNameCodec("UTF-8");
-    return Tavio::JlCompress::extractArchive(archive, target);
+    return Tavio::JlCompress::extract(archive, target, beforeWrite);
+}
+
+// Both fail at the same entry for the same reason. Only reading in place
+// checks an entry's data before it opens the destination, so where the data
+// are damaged and the destination cannot be opened either, each reader names
+// what it met first.
+bool failSame(const Tavio::ExtractionResult &inPlace, const Tavio::ExtractionResult &decoded)
+{
+    using Failure = Tavio::ExtractionResult::Failure;
+    const bool checkedFirst = inPlace.failure == Failure::Archive && decoded.failure == Failure::OpenFile;
+    return inPlace.entryName == decoded.entryName && (inPlace.failure == decoded.failure || checkedFirst);
+}
+
+struct Outcome
+{
+    Tavio::ExtractionResult result;
+    QStringList tree;
+};
+
+Outcome extractChecked(Extract extract, const QString &path)
+{
+    // A file whose name a folder already has is announced too, before the
+    // attempt to open it fails.
+    QSet<QString> announced;
+    const auto beforeWrite = [&announced](const QString &localPath, bool isFolder) {
+        const QString heard = localPath + (isFolder ? QStringLiteral("/") : QString());
+        if (announced.contains(heard))
+            broken("announced twice", localPath);
+        announced.insert(heard);
+    };
+    Outcome outcome{ extract(path, beforeWrite), {} };
+    checkTree(outcome.result.written);
+    checkReport(outcome.result, announced);
+    outcome.tree = treeOf(target);
+    clearTarget();
+    return outcome;
 }
 
 } // namespace
@@ -113,15 +205,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = inputFile(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
 
-    const QStringList inPlace = extractInPlace(path);
-    checkTree(inPlace);
-    clearTarget();
+    const Outcome inPlace = extractChecked(extractInPlace, path);
+    const Outcome decoded = extractChecked(extractDecoded, path);
 
-    const QStringList decoded = extractDecoded(path);
-    checkTree(decoded);
-    clearTarget();
-
-    if (inPlace != decoded)
-        broken("the two readers disagree", QStringLiteral("%1 against %2 paths").arg(inPlace.size()).arg(decoded.size()));
+    if (inPlace.result.written != decoded.result.written)
+        broken("the two readers disagree",
+               QStringLiteral("%1 against %2 paths").arg(inPlace.result.written.size()).arg(decoded.result.written.size()));
+    if (!failSame(inPlace.result, decoded.result))
+        broken("the two readers fail differently", inPlace.result.entryName + QStringLiteral(" against ") + decoded.result.entryName);
+    if (inPlace.tree != decoded.tree)
+        broken("the two readers leave different files",
+               QStringLiteral("%1 against %2 entries").arg(inPlace.tree.size()).arg(decoded.tree.size()));
     return 0;
 }

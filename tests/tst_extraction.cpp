@@ -1,14 +1,18 @@
 #include "DebugCapture.h"
+#include "SmallVolume.h"
 #include "TestMain.h"
 
+#include "extract/Extraction.h"
 #include "extract/TavioJlCompress.h"
 #include "platform/Platform.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <quazip.h>
@@ -16,6 +20,7 @@
 #include <quazipnewinfo.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -130,6 +135,16 @@ QByteArray largeContents()
 // decoded by QuaZipFile (an archive object opened on a file name).
 enum class Reader { InPlace, Decoded };
 
+Tavio::ExtractionResult extractWith(Reader reader, const QString &archive, const QString &target,
+                                    const Tavio::JlCompress::BeforeWrite &beforeWrite = {})
+{
+    if (reader == Reader::InPlace)
+        return Tavio::JlCompress::extract(archive, target, beforeWrite);
+    QuaZip zip(archive);
+    zip.setFileNameCodec("UTF-8");
+    return Tavio::JlCompress::extract(zip, target, beforeWrite);
+}
+
 QStringList extract(Reader reader, const QString &archive, const QString &target)
 {
     if (reader == Reader::InPlace)
@@ -177,10 +192,95 @@ QFile::Permissions defaultFileMode(const QString &folder)
     return mode;
 }
 
+using Failure = Tavio::ExtractionResult::Failure;
+
+// The archive with the recorded checksum of the entry holding data made
+// wrong, where the local header and the central directory record it.
+QByteArray withWrongChecksum(QByteArray zip, const QByteArray &data)
+{
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    QByteArray recorded(4, Qt::Uninitialized);
+    qToLittleEndian(crc, recorded.data());
+    QByteArray wrong(4, Qt::Uninitialized);
+    qToLittleEndian(crc ^ 1, wrong.data());
+    return zip.replace(recorded, wrong);
+}
+
+QStringList relativeTo(const QString &root, const QStringList &paths)
+{
+    QStringList relative;
+    for (const QString &path : paths)
+        relative << QDir(root).relativeFilePath(path);
+    return relative;
+}
+
+// What a result says was left below root, held against what is there: every
+// folder it created and file it wrote, and nothing new besides. Empty when
+// they agree; else what differs.
+QString mismatchOf(const Tavio::ExtractionResult &result, const QString &root, const QStringList &before)
+{
+    QStringList reported;
+    for (const QString &folder : result.createdFolders)
+        reported << QDir(root).relativeFilePath(folder) + '/';
+    reported << relativeTo(root, result.writtenFiles);
+    QStringList fresh;
+    for (const QString &path : treeOf(root)) {
+        if (!before.contains(path))
+            fresh << path;
+    }
+    QStringList missing;
+    for (const QString &path : qAsConst(reported)) {
+        const QFileInfo info(root + '/' + path);
+        if (!info.exists() || info.isDir() != path.endsWith('/'))
+            missing << path;
+        else
+            fresh.removeAll(path);
+    }
+    if (missing.isEmpty() && fresh.isEmpty())
+        return {};
+    return QString("reported but not there: %1; there but not reported: %2").arg(missing.join(", "), fresh.join(", "));
+}
+
+// Whether every folder of the list comes after the folders above it that
+// the list holds.
+bool parentsFirst(const QStringList &folders)
+{
+    for (int i = 0; i < folders.size(); ++i) {
+        const int parent = folders.indexOf(QFileInfo(folders.at(i)).path());
+        if (parent > i)
+            return false;
+    }
+    return true;
+}
+
+// Every entry below root with its kind, mode and contents, to compare two
+// extractions.
+QStringList stateOf(const QString &root)
+{
+    QStringList state;
+    for (const QString &path : treeOf(root)) {
+        const QFileInfo info(root + '/' + path);
+        const QByteArray contents = info.isFile() ? contentsOf(info.filePath()) : QByteArray();
+        state << QString("%1 %2 %3").arg(path, info.isSymLink() ? "link" : QString::number(int(modeOf(info.filePath())), 16),
+                                          QCryptographicHash::hash(contents, QCryptographicHash::Sha1).toHex());
+    }
+    return state;
+}
+
+// Makes a symbolic link, or skips the test where QFile::link makes another
+// kind of link (a shell link on Windows).
+bool makeSymbolicLink(const QString &target, const QString &link)
+{
+    return QDir().mkpath(QFileInfo(link).absolutePath()) && QFile::link(target, link)
+           && QFileInfo(link).isSymbolicLink();
+}
+
 } // namespace
 
+Q_DECLARE_METATYPE(Entry)
 Q_DECLARE_METATYPE(QList<Entry>)
 Q_DECLARE_METATYPE(Reader)
+Q_DECLARE_METATYPE(Failure)
 
 class TestExtraction : public QObject
 {
@@ -194,8 +294,23 @@ private slots:
     void payloadOverEarlierInstallation();
     void contentsNamesAndOrder_data();
     void contentsNamesAndOrder();
-    void fullDiskFails_data();
-    void fullDiskFails();
+    void fullDisk_data();
+    void fullDisk();
+    void readOnlyMedium_data();
+    void readOnlyMedium();
+    void linkInTheWay_data();
+    void linkInTheWay();
+    void linkPlantedMeanwhile_data();
+    void linkPlantedMeanwhile();
+    void mountPoints();
+    void announcements_data();
+    void announcements();
+    void failureMidway_data();
+    void failureMidway();
+    void entryLargerThanMemory_data();
+    void entryLargerThanMemory();
+    void entriesMeetingEarlierOnes_data();
+    void entriesMeetingEarlierOnes();
     void reextractionReplacesReadOnlyFiles();
     void unwritableDestination_data();
     void unwritableDestination();
@@ -212,7 +327,7 @@ private slots:
 
 private:
     QString archiveFile(const QByteArray &bytes) const;
-    QStringList extractNothingEscaping(Reader reader, const QString &archive);
+    Tavio::ExtractionResult extractNothingEscaping(Reader reader, const QString &archive);
 
     QTemporaryDir m_root;
     QString m_work;
@@ -262,12 +377,23 @@ void TestExtraction::payloadIntoEmptyFolder()
     const QStringList names = payloadNames();
     QCOMPARE(names.size(), 326);
 
-    const QStringList written = Tavio::JlCompress::extractArchive(":/ReleaseBin/Tavio.zip", m_target);
+    const Tavio::ExtractionResult result = Tavio::JlCompress::extract(":/ReleaseBin/Tavio.zip", m_target);
+    const QStringList written = result.written;
 
     QCOMPARE(written.size(), 326);
     QCOMPARE(written.first(), m_target + "/bin/");
-    for (int i = 0; i < names.size(); ++i)
+    QStringList files;
+    for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(written.at(i), m_target + '/' + names.at(i));
+        if (!names.at(i).endsWith('/'))
+            files << m_target + '/' + names.at(i);
+    }
+    // The files are written on all cores, and reported in archive order.
+    QCOMPARE(result.writtenFiles, files);
+    QCOMPARE(result.tolerated, QStringList());
+    QCOMPARE(result.createdFolders.mid(0, 3), (QStringList{ m_work, m_work + "/outer", m_target }));
+    QCOMPARE(result.createdFolders.size(), 3 + 72);
+    QVERIFY(parentsFirst(result.createdFolders));
 
     int folders = 0;
     for (const QString &name : names) {
@@ -331,37 +457,378 @@ void TestExtraction::payloadOverEarlierInstallation()
     QCOMPARE(contentsOf(m_target + "/data/Corvane/user.ini"), QByteArray("kept"));
 }
 
-void TestExtraction::fullDiskFails_data()
+void TestExtraction::fullDisk_data()
 {
     QTest::addColumn<Reader>("reader");
-    QTest::addColumn<QByteArray>("contents");
-    addReaderRows("one part", [](QTestData &row) { row << QByteArray("small"); });
-    addReaderRows("many parts", [](QTestData &row) { row << largeContents(); });
+    QTest::addColumn<bool>("fullBefore");
+    addReaderRows("fills up on the way", [](QTestData &row) { row << false; });
+    addReaderRows("full before", [](QTestData &row) { row << true; });
 }
 
-// A write that falls short must fail the entry, even when it happens on the
-// writing thread. A link to /dev/full standing where the file goes makes
-// every write fail as on a full disk; it also shows that the half-written
-// file is removed (here: the link itself, never what it points to).
-void TestExtraction::fullDiskFails()
+// A write that falls short fails the entry, whether the disk fills up during
+// it or was full before, and leaves no half-written file behind.
+void TestExtraction::fullDisk()
 {
     QFETCH(Reader, reader);
-    QFETCH(QByteArray, contents);
-    if (!QFileInfo::exists("/dev/full"))
-        QSKIP("needs /dev/full");
-
+    QFETCH(bool, fullBefore);
     const QList<Entry> entries = {
         { "bin/", {} },
-        { "bin/a.dll", contents },
+        { "bin/a.dll", randomBytes(512 * 1024) },
         { "bin/b.dll", "b" },
     };
-    QVERIFY(QDir().mkpath(m_target + "/bin"));
-    QVERIFY(QFile::link("/dev/full", m_target + "/bin/a.dll"));
+    const QString archive = archiveFile(zipOf(entries));
+    SmallVolume volume(256 * 1024);
+    if (!volume.isMounted())
+        QSKIP(qPrintable(volume.reason()));
+    if (fullBefore)
+        QVERIFY(volume.fill());
+    const QString target = volume.filePath("target");
 
-    QCOMPARE(extract(reader, archiveFile(zipOf(entries)), m_target), QStringList());
-    QVERIFY(!QFileInfo(m_target + "/bin/a.dll").isSymLink());
-    QVERIFY(!QFileInfo::exists(m_target + "/bin/b.dll"));
-    QVERIFY(QFileInfo("/dev/full").exists());
+    const Tavio::ExtractionResult result = extractWith(reader, archive, target);
+
+    QCOMPARE(result.failure, Failure::WriteFile);
+    QCOMPARE(result.entryName, QString("bin/a.dll"));
+    QCOMPARE(result.failedPath, target + "/bin/a.dll");
+    QCOMPARE(result.fileError, QFileDevice::ResourceError);
+    QVERIFY2(result.errorText.contains("No space left"), qPrintable(result.errorText));
+    QCOMPARE(result.written, QStringList());
+    QCOMPARE(result.writtenFiles, QStringList());
+    QCOMPARE(result.createdFolders, (QStringList{ target, target + "/bin" }));
+    QCOMPARE(treeOf(target), QStringList{ "bin/" });
+}
+
+void TestExtraction::readOnlyMedium_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<Failure>("failure");
+    addReaderRows("new folder", [](QTestData &row) {
+        row << QList<Entry>{ { "bin/", {} }, { "bin/a.dll", "a" } } << Failure::CreateFolder;
+    });
+    addReaderRows("new file", [](QTestData &row) { row << QList<Entry>{ { "a.dll", "a" } } << Failure::OpenFile; });
+}
+
+// The target is the medium's mount point itself, which is no link in the
+// way; the system's own words say why nothing could be written.
+void TestExtraction::readOnlyMedium()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QList<Entry>, entries);
+    QFETCH(Failure, failure);
+    const QString archive = archiveFile(zipOf(entries));
+    SmallVolume volume;
+    if (!volume.isMounted())
+        QSKIP(qPrintable(volume.reason()));
+    QVERIFY(volume.remountReadOnly());
+
+    const Tavio::ExtractionResult result = extractWith(reader, archive, volume.path());
+
+    QCOMPARE(result.failure, failure);
+    QCOMPARE(result.failedPath, volume.path() + '/' + entries.first().name);
+    QCOMPARE(result.fileError, failure == Failure::OpenFile ? QFileDevice::OpenError : QFileDevice::NoError);
+    QVERIFY2(result.errorText.contains("Read-only file system"), qPrintable(result.errorText));
+    QCOMPARE(result.createdFolders, QStringList());
+    QCOMPARE(treeOf(volume.path()), QStringList());
+}
+
+void TestExtraction::linkInTheWay_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QString>("link");     // below the target
+    QTest::addColumn<QString>("pointsTo"); // below a folder outside it
+    addReaderRows("folder below the target", [](QTestData &row) { row << "bin" << "folder"; });
+    addReaderRows("folder in the middle", [](QTestData &row) { row << "bin/32bit" << "folder/32bit"; });
+    addReaderRows("destination file", [](QTestData &row) { row << "bin/32bit/a.dll" << "file.dll"; });
+    addReaderRows("destination naming a missing file", [](QTestData &row) { row << "bin/32bit/a.dll" << "missing.dll"; });
+}
+
+// Anyone may plant a link in a folder the installer, running as
+// administrator, writes to: whatever the link leads to stays untouched.
+void TestExtraction::linkInTheWay()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QString, link);
+    QFETCH(QString, pointsTo);
+    const QString outside = m_work + "/outside";
+    QVERIFY(writeFile(outside + "/folder/32bit/a.dll", "outside"));
+    QVERIFY(writeFile(outside + "/file.dll", "outside"));
+    if (!makeSymbolicLink(outside + '/' + pointsTo, m_target + '/' + link))
+        QSKIP("QFile::link makes no symbolic links here");
+    const QStringList before = stateOf(outside);
+    const QList<Entry> entries = {
+        { "bin/", {} },
+        { "bin/32bit/", {} },
+        { "bin/32bit/a.dll", "payload" },
+        { "bin/32bit/b.dll", "payload" },
+    };
+
+    const Tavio::ExtractionResult result = extractWith(reader, archiveFile(zipOf(entries)), m_target);
+
+    QCOMPARE(result.failure, Failure::LinkInTheWay);
+    QCOMPARE(result.failedPath, m_target + '/' + link);
+    QCOMPARE(stateOf(outside), before);
+    QVERIFY(QFileInfo(m_target + '/' + link).isSymbolicLink());
+}
+
+void TestExtraction::linkPlantedMeanwhile_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<bool>("existed");
+    addReaderRows("where a new file goes", [](QTestData &row) { row << false; });
+    addReaderRows("in place of an old file", [](QTestData &row) { row << true; });
+}
+
+// A link planted after the walk checked the way, just before the file is
+// opened (here: while the file is announced), is found all the same.
+void TestExtraction::linkPlantedMeanwhile()
+{
+    QFETCH(Reader, reader);
+    QFETCH(bool, existed);
+    const QString outside = m_work + "/outside.dll";
+    QVERIFY(writeFile(outside, "outside"));
+    const QString destination = m_target + "/bin/a.dll";
+    if (existed)
+        QVERIFY(writeFile(destination, "old"));
+    bool planted = false;
+    const auto plant = [&](const QString &path, bool isFolder) {
+        if (!isFolder && path == destination)
+            planted = QFile::remove(path) | makeSymbolicLink(outside, path);
+    };
+
+    const Tavio::ExtractionResult result =
+        extractWith(reader, archiveFile(zipOf({ { "bin/", {} }, { "bin/a.dll", "payload" } })), m_target, plant);
+
+    if (!QFileInfo(destination).isSymbolicLink())
+        QSKIP("QFile::link makes no symbolic links here");
+    QVERIFY(planted);
+    QCOMPARE(result.failure, Failure::LinkInTheWay);
+    QCOMPARE(result.failedPath, destination);
+    QCOMPARE(contentsOf(outside), QByteArray("outside"));
+}
+
+// A drive mounted into a folder below the target leads elsewhere like a
+// link; the target itself may be such a folder.
+void TestExtraction::mountPoints()
+{
+    SmallVolume volume;
+    if (!volume.isMounted())
+        QSKIP(qPrintable(volume.reason()));
+
+    QVERIFY(Tavio::JlCompress::extract(archiveFile(zipOf({ { "a.dll", "a" } })), volume.path()).ok());
+
+    const QFileInfo mountPoint(volume.path());
+    const QString archive = archiveFile(zipOf({ { mountPoint.fileName() + "/b.dll", "b" } }));
+    const Tavio::ExtractionResult result = Tavio::JlCompress::extract(archive, mountPoint.absolutePath());
+    QCOMPARE(result.failure, Failure::LinkInTheWay);
+    QCOMPARE(result.failedPath, volume.path());
+    QCOMPARE(treeOf(volume.path()), QStringList{ "a.dll" });
+}
+
+void TestExtraction::announcements_data()
+{
+    addReaderColumn();
+}
+
+// The installation's journal hears of every folder before it is created and
+// of every file before it is opened for writing, once, one call at a time,
+// and of nothing that was there already.
+void TestExtraction::announcements()
+{
+    QFETCH(Reader, reader);
+    const QByteArray large = largeContents();
+    QList<Entry> entries = {
+        { "bin/", {} },
+        { "bin/32bit/", {} },
+        { "bin/32bit/app.exe", large },
+        { "bin/old.dll", "replaces the old one" },
+        { "bin/vcruntime140.dll", "in use" },
+        { "data/deep/nested/file.txt", "made with its folders" },
+        { "data/other.bin", large },
+        { "empty/", {} },
+    };
+    // Many small files, for calls from two threads to meet.
+    for (int i = 0; i < 24; ++i)
+        entries.append({ QString("bin/part%1.dat").arg(i), QByteArray::number(i) });
+    QVERIFY(writeFile(m_target + "/bin/old.dll", "old"));
+    QVERIFY(QDir().mkpath(m_target + "/bin/vcruntime140.dll/in use"));
+
+    struct Heard
+    {
+        QString path;
+        bool isFolder;
+        bool existed;
+        bool parentExisted;
+    };
+    QList<Heard> heard;
+    std::atomic<int> inside{ 0 };
+    std::atomic<bool> overlapped{ false };
+    const auto beforeWrite = [&](const QString &path, bool isFolder) {
+        if (inside++ > 0)
+            overlapped = true;
+        heard.append({ path, isFolder, QFileInfo::exists(path), QFileInfo(QFileInfo(path).path()).isDir() });
+        QThread::msleep(2); // room for a second call to come in
+        --inside;
+    };
+
+    const Tavio::ExtractionResult result = extractWith(reader, archiveFile(zipOf(entries)), m_target, beforeWrite);
+
+    QVERIFY(result.ok());
+    QVERIFY(!overlapped);
+    QStringList folders;
+    QStringList files;
+    for (const Heard &h : qAsConst(heard)) {
+        QVERIFY2(h.parentExisted, qPrintable(h.path));
+        QVERIFY2(!(h.isFolder && h.existed), qPrintable(h.path));
+        (h.isFolder ? folders : files) << h.path;
+    }
+    const QStringList created = { m_target + "/bin/32bit", m_target + "/data", m_target + "/data/deep",
+                                  m_target + "/data/deep/nested", m_target + "/empty" };
+    QCOMPARE(result.createdFolders, created);
+    QCOMPARE(folders, created);
+    QCOMPARE(result.tolerated, QStringList{ m_target + "/bin/vcruntime140.dll" });
+    files.sort();
+    QStringList written = result.writtenFiles + result.tolerated;
+    written.sort();
+    QCOMPARE(files, written);
+}
+
+void TestExtraction::failureMidway_data()
+{
+    QTest::addColumn<Entry>("failing");
+    QTest::addColumn<QString>("blocker"); // "folder", "file" or "link" standing at the failing entry's name
+    QTest::addColumn<Failure>("failure");
+
+    // The failure comes last: a large entry is inflated on one core while
+    // the other writes the entries after it.
+    const QByteArray large = largeContents().repeated(3);
+    QTest::newRow("damaged data") << Entry{ "broken.bin", large } << QString() << Failure::Archive;
+    QTest::newRow("file cannot be opened") << Entry{ "blocked.dll", "x" } << "folder" << Failure::OpenFile;
+    QTest::newRow("folder cannot be made") << Entry{ "blocked/x.txt", "x" } << "file" << Failure::CreateFolder;
+    QTest::newRow("link in the way") << Entry{ "blocked/x.txt", "x" } << "link" << Failure::LinkInTheWay;
+    QTest::newRow("unsafe name") << Entry{ "blocked/x|y", "x" } << QString() << Failure::UnsafeEntry;
+}
+
+// Entries after the one that fails are inflated and written on other cores
+// meanwhile, yet the disk ends as writing in archive order leaves it, which
+// the decoding reader does one entry after the other: an older file after
+// the failing entry keeps its contents, new files and folders after it are
+// gone, and the result lists what is left.
+void TestExtraction::failureMidway()
+{
+    QFETCH(Entry, failing);
+    QFETCH(QString, blocker);
+    QFETCH(Failure, failure);
+    const bool slowFailure = failing.data.size() > 1024;
+    const QList<Entry> entries = {
+        { "old/", {} },
+        { "old/before.txt", "new before" },
+        { "first.bin", slowFailure ? QByteArray("small") : largeContents().repeated(3) },
+        failing,
+        { "old/after.txt", "new after" },
+        { "late/", {} },
+        { "late/new.txt", "new" },
+        { "late/folder/", {} },
+        { "late/folder/x.txt", "x" },
+    };
+    QByteArray zip = zipOf(entries);
+    if (failure == Failure::Archive)
+        zip = withWrongChecksum(zip, failing.data);
+
+    QStringList states[2];
+    QStringList results[2];
+    for (const Reader reader : { Reader::InPlace, Reader::Decoded }) {
+        const QString root = m_work + (reader == Reader::InPlace ? "/in-place" : "/decoded");
+        const QString target = root + "/target";
+        QVERIFY(writeFile(target + "/old/before.txt", "old before"));
+        QVERIFY(writeFile(target + "/old/after.txt", "old after"));
+        const QString blocked = target + "/blocked";
+        if (blocker == "folder")
+            QVERIFY(QDir().mkpath(blocked + ".dll/in use"));
+        else if (blocker == "file")
+            QVERIFY(writeFile(blocked, "in the way"));
+        else if (blocker == "link" && !makeSymbolicLink(root, blocked))
+            QSKIP("QFile::link makes no symbolic links here");
+        const QStringList before = treeOf(root);
+
+        const Tavio::ExtractionResult result = extractWith(reader, archiveFile(zip), target);
+
+        QCOMPARE(result.failure, failure);
+        QCOMPARE(result.entryName, failing.name);
+        QVERIFY2(mismatchOf(result, root, before).isEmpty(), qPrintable(mismatchOf(result, root, before)));
+        QCOMPARE(contentsOf(target + "/old/before.txt"), QByteArray("new before"));
+        QCOMPARE(contentsOf(target + "/old/after.txt"), QByteArray("old after"));
+        QVERIFY(!QFileInfo::exists(target + "/late"));
+        states[int(reader)] = stateOf(target);
+        results[int(reader)] << relativeTo(target, result.writtenFiles) << "|" << relativeTo(target, result.createdFolders)
+                             << "|" << relativeTo(target, { result.failedPath });
+    }
+    QCOMPARE(states[int(Reader::InPlace)], states[int(Reader::Decoded)]);
+    QCOMPARE(results[int(Reader::InPlace)], results[int(Reader::Decoded)]);
+}
+
+void TestExtraction::entriesMeetingEarlierOnes_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("kept"); // the file that ends there: name=contents
+    // While one thread inflates the large entry, the other would write the
+    // later copy, the larger one, first, unless the order of the archive
+    // holds it back.
+    const QByteArray large = largeContents();
+    addReaderRows("same file twice", [&](QTestData &row) {
+        row << QList<Entry>{ { "large.bin", large }, { "a.txt", "first" }, { "a.txt", "second, longer" } }
+            << Failure::None << "a.txt=second, longer";
+    });
+    addReaderRows("file where a folder goes", [](QTestData &row) {
+        row << QList<Entry>{ { "dir/", {} }, { "dir/x", "file" }, { "dir/x/y.txt", "y" } } << Failure::CreateFolder
+            << "dir/x=file";
+    });
+}
+
+// Entries are written on several threads, but one that meets an earlier
+// entry's file comes after it, as in archive order.
+void TestExtraction::entriesMeetingEarlierOnes()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QList<Entry>, entries);
+    QFETCH(Failure, failure);
+    QFETCH(QString, kept);
+
+    const Tavio::ExtractionResult result = extractWith(reader, archiveFile(zipOf(entries)), m_target);
+
+    QCOMPARE(result.failure, failure);
+    if (failure != Failure::None)
+        QCOMPARE(result.entryName, entries.last().name);
+    const QStringList file = kept.split('=');
+    QCOMPARE(contentsOf(m_target + '/' + file.first()), file.last().toUtf8());
+}
+
+void TestExtraction::entryLargerThanMemory_data()
+{
+    QTest::addColumn<bool>("damagedData");
+    QTest::newRow("sound") << false;
+    QTest::newRow("damaged") << true;
+}
+
+// An entry too large to be held whole is streamed, with the same checks.
+void TestExtraction::entryLargerThanMemory()
+{
+    QFETCH(bool, damagedData);
+    QByteArray contents = largeContents();
+    while (contents.size() <= Tavio::Extraction::WholeEntryMemory)
+        contents += contents.left(4 * 1024 * 1024);
+    QByteArray zip = zipOf({ { "bin/", {} }, { "bin/huge.bin", contents } });
+    if (damagedData)
+        zip[zip.size() / 2] = char(zip.at(zip.size() / 2) ^ 0x20);
+
+    const Tavio::ExtractionResult result = Tavio::JlCompress::extract(archiveFile(zip), m_target);
+
+    QCOMPARE(result.failure, damagedData ? Failure::Archive : Failure::None);
+    if (damagedData)
+        QVERIFY(!QFileInfo::exists(m_target + "/bin/huge.bin"));
+    else
+        QVERIFY(contentsOf(m_target + "/bin/huge.bin") == contents);
 }
 
 void TestExtraction::contentsNamesAndOrder_data()
@@ -436,6 +903,9 @@ void TestExtraction::unwritableDestination_data()
     QTest::newRow("virtual camera in use") << "bin/32bit/CVNCam.dll" << true;
     QTest::newRow("any other file") << "bin/32bit/obs.dll" << false;
     QTest::newRow("other case") << "bin/VCRUNTIME140.dll" << false;
+    // An earlier installation may still be running it.
+    QTest::newRow("runtime installer in use") << "vc_redist.x86.exe" << true;
+    QTest::newRow("runtime installer in a folder") << "bin/vc_redist.x86.exe" << false;
 }
 
 // A folder standing where a file should go cannot be opened for writing,
@@ -454,12 +924,15 @@ void TestExtraction::unwritableDestination()
         { "bin/32bit/obs.dll", "core" },
         // Elsewhere: on Windows both names are one file.
         { "bin/VCRUNTIME140.dll", "runtime in capitals" },
+        { "bin/vc_redist.x86.exe", "not the runtime installer" },
+        { "vc_redist.x86.exe", "runtime installer" },
         { "bin/last.txt", "last" },
     };
     QVERIFY(QDir().mkpath(m_target + '/' + blocked + "/in use"));
 
     const DebugCapture debug;
-    const QStringList written = Tavio::JlCompress::extractArchive(archiveFile(zipOf(entries)), m_target);
+    const Tavio::ExtractionResult result = Tavio::JlCompress::extract(archiveFile(zipOf(entries)), m_target);
+    const QStringList written = result.written;
     const QStringList debugLines = debug.lines();
 
     QVERIFY(QFileInfo::exists(m_target + '/' + blocked + "/in use"));
@@ -472,9 +945,14 @@ void TestExtraction::unwritableDestination()
         const QString excuse = QString("\"%1\"  no return false").arg(m_target + '/' + blocked);
         QVERIFY2(std::any_of(debugLines.cbegin(), debugLines.cend(), [&](const QString &line) { return line.endsWith(excuse); }),
                  qPrintable(debugLines.join('\n')));
+        QCOMPARE(result.tolerated, QStringList{ m_target + '/' + blocked });
+        QVERIFY(!result.writtenFiles.contains(m_target + '/' + blocked));
     } else {
         QCOMPARE(written, QStringList());
         QVERIFY(!QFileInfo::exists(m_target + "/bin/last.txt"));
+        QCOMPARE(result.failure, Failure::OpenFile);
+        QCOMPARE(result.failedPath, m_target + '/' + blocked);
+        QCOMPARE(result.fileError, QFileDevice::OpenError);
     }
 }
 
@@ -599,8 +1077,13 @@ void TestExtraction::hostileArchive()
 {
     QFETCH(Reader, reader);
     QFETCH(QString, archive);
+    const QString name = QFileInfo(archive).fileName();
+    const bool unsafe = name.startsWith("entry-") || name.startsWith("symbolic-link");
 
-    QCOMPARE(extractNothingEscaping(reader, archive), QStringList());
+    const Tavio::ExtractionResult result = extractNothingEscaping(reader, archive);
+
+    QCOMPARE(result.failure, unsafe ? Failure::UnsafeEntry : Failure::Archive);
+    QCOMPARE(result.written, QStringList());
 }
 
 void TestExtraction::foundArchive_data()
@@ -608,8 +1091,8 @@ void TestExtraction::foundArchive_data()
     addArchiveRows(QStringLiteral("found"));
 }
 
-// What the fuzzer once found: both readers come to the same result, and
-// nothing lands outside the target.
+// What the fuzzer once found: both readers come to the same result and fail
+// at the same entry, and nothing lands outside the target.
 void TestExtraction::foundArchive()
 {
     if (!QTest::currentDataTag())
@@ -617,23 +1100,26 @@ void TestExtraction::foundArchive()
     QFETCH(Reader, reader);
     QFETCH(QString, archive);
 
-    const QStringList written = extractNothingEscaping(reader, archive);
+    const Tavio::ExtractionResult result = extractNothingEscaping(reader, archive);
     QVERIFY(QDir(m_target).removeRecursively());
     const Reader other = reader == Reader::InPlace ? Reader::Decoded : Reader::InPlace;
-    QCOMPARE(extractNothingEscaping(other, archive), written);
+    const Tavio::ExtractionResult otherResult = extractNothingEscaping(other, archive);
+    QCOMPARE(otherResult.written, result.written);
+    QCOMPARE(otherResult.failure, result.failure);
+    QCOMPARE(otherResult.entryName, result.entryName);
 }
 
 // Extracts the archive and checks that it changed nothing outside the
-// target and created no link; the written list, or nothing after a failed check.
-QStringList TestExtraction::extractNothingEscaping(Reader reader, const QString &archive)
+// target, created no link and left what its result says.
+Tavio::ExtractionResult TestExtraction::extractNothingEscaping(Reader reader, const QString &archive)
 {
     const QString path = archiveFile(contentsOf(archive));
     if (!QDir().mkpath(m_target))
-        return { QStringLiteral("no target") };
+        return {};
     const QStringList around = treeOf(m_root.path());
     const QStringList system = systemTree();
 
-    const QStringList written = extract(reader, path, m_target);
+    const Tavio::ExtractionResult result = extractWith(reader, path, m_target);
 
     const QString inTarget = QDir(m_root.path()).relativeFilePath(m_target) + '/';
     QStringList aroundAfter = treeOf(m_root.path());
@@ -646,8 +1132,9 @@ QStringList TestExtraction::extractNothingEscaping(Reader reader, const QString 
         QVERIFY(!QFileInfo::exists(EscapeFolder));
         for (const QString &p : treeOf(m_target))
             QVERIFY2(!QFileInfo(m_target + '/' + p).isSymLink(), qPrintable(p));
+        QVERIFY2(mismatchOf(result, m_root.path(), around).isEmpty(), qPrintable(mismatchOf(result, m_root.path(), around)));
     }();
-    return written;
+    return result;
 }
 
 TAVIO_TEST_GUILESS_MAIN(TestExtraction)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "extract/ExtractionResult.h"
+
 #include <QStringList>
 
-class QFile;
+#include <functional>
+
 class QIODevice;
 class QuaZip;
-class QuaZipFile;
-struct QuaZipFileInfo64;
 
 namespace Tavio {
-
-class MappedArchive;
 
 // Writes the embedded payload archive into the installation folder.
 //
@@ -19,25 +18,45 @@ class MappedArchive;
 // nor the linker can take one for the other.
 //
 // Entry names are always read as UTF-8. A destination file is made writable
-// before it is overwritten. The two files a running product keeps open
-// ("vcruntime140.dll" and "CVNCam.dll") count as written when they cannot be
-// opened, so a running product only fails the installation when it holds
-// something else. Entries that would land outside the target folder and
-// entries recorded as symbolic links fail the extraction; no link is ever
-// created.
+// before it is overwritten. A file that a running program may keep open
+// (EntryName::mayStayInUse) counts as written when it cannot be opened, so a
+// running product only fails the installation when it holds something else.
+// Entries whose names lead outside the target folder or are no valid Windows
+// names, and entries recorded as symbolic links, fail the extraction; no
+// link is ever created, and nothing is written through a symbolic link,
+// junction or mount point found below the target folder.
+//
+// The entries are written on all cores (see Extraction), yet every result
+// and the disk after a failure are those of writing them in archive order.
 //
 // Every path is this machine's own (WindowsPath::local()): the archive file,
 // the target folder and the destinations written.
 class JlCompress
 {
 public:
-    // Extracts every entry of the archive file into targetFolder, in archive
-    // order. Returns the destination paths written, folders included (with
-    // their trailing "/"); empty after any failure.
-    static QStringList extractArchive(const QString &archivePath, const QString &targetFolder);
+    // Called before each file is opened for writing and before each folder
+    // is created, with its local path, so that the caller can keep a journal
+    // of what the extraction is about to create. Calls come from any of the
+    // extraction's threads, one at a time, never two at once; each written
+    // file and each created folder is announced once, a folder before
+    // anything in it. A file that then turns out to be in use, or that
+    // cannot be opened, has been announced too.
+    using BeforeWrite = std::function<void(const QString &localPath, bool isFolder)>;
 
+    // Extracts every entry of the archive file into targetFolder and tells
+    // what it did and, on failure, why (ExtractionResult).
+    static ExtractionResult extract(const QString &archivePath, const QString &targetFolder,
+                                    const BeforeWrite &beforeWrite = {});
     // The same for an archive object not yet opened; its file-name codec is
-    // left as the caller set it. The archive is closed on return.
+    // left as the caller set it. The archive is closed on return. Entries
+    // are read in place only when QuaZip reads a file device of its own.
+    static ExtractionResult extract(QuaZip &archive, const QString &targetFolder,
+                                    const BeforeWrite &beforeWrite = {});
+
+    // Extracts every entry into targetFolder. Returns the destination paths
+    // written in archive order, folders included (with their trailing "/");
+    // empty after any failure. Equal to extract(...).written.
+    static QStringList extractArchive(const QString &archivePath, const QString &targetFolder);
     static QStringList extractArchive(QuaZip &archive, const QString &targetFolder);
 
     // Writes one entry of an archive open for reading to destination: the
@@ -52,19 +71,6 @@ public:
     // Deletes each path as a file, in order, stopping at the first one that
     // cannot be deleted. True when every path was deleted.
     static bool removeFiles(const QStringList &paths);
-
-    // The one buffer, in two halves, that moves an entry's data to its file
-    // (InPlaceEntry, copyStream). Measured on the payload: halves of 128 KiB
-    // cost about 5 % more time in hand-overs between the two threads, halves
-    // of 1 MiB gain nothing more.
-    static constexpr int BufferSize = 1024 * 1024;
-
-private:
-    static bool isSafeEntryName(const QString &name);
-    static bool extractEntry(QuaZip *archive, const QString &entryName, const QString &destination,
-                             const MappedArchive &mapped);
-    static bool copyEntry(QuaZip &archive, QuaZipFile &entry, const QuaZipFileInfo64 &info,
-                          const MappedArchive &mapped, QFile &file);
 };
 
 } // namespace Tavio

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A small file system of a test's own: a size-limited tmpfs mounted at a new
+// temporary folder while the object lives, so that a test can meet a full
+// disk or a read-only medium for real. Mounting takes administrator rights
+// (root) and the mount program; where either is missing the volume is not
+// mounted and reason() says why, for the test to skip:
+//
+//     SmallVolume volume(256 * 1024);
+//     if (!volume.isMounted())
+//         QSKIP(qPrintable(volume.reason()));
+//
+// It is unmounted (lazily, if something still holds it open) when the object
+// goes, however the test ends.
+class SmallVolume
+{
+public:
+    explicit SmallVolume(qint64 bytes = 1024 * 1024);
+    ~SmallVolume();
+
+    bool isMounted() const { return m_mounted; }
+    const QString &reason() const { return m_reason; }
+
+    // The mount point, a local path.
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+
+    // Takes up all free space with one file of the given name.
+    bool fill(const QString &name = QStringLiteral("filler"));
+    bool remountReadOnly();
+    bool remountWritable();
+
+private:
+    bool mountCommand(const QString &program, const QStringList &arguments);
+
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
