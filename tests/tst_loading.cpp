@@ -383,7 +383,8 @@ void TestLoading::retryWhileThreadIsFinishing()
     page.show();
     QSignalSpy success(&page, &Loading::installSuccess);
     int failures = 0;
-    connect(&page, &Loading::tavioisRunning, this, [&] {
+    connect(&page, &Loading::installFailed, this, [&](InstallOutcome cause) {
+        QCOMPARE(cause, InstallOutcome::FolderNotCreatable);
         if (++failures == 1)
             page.startLoad(QStringLiteral("D:\\retry\\CorvaneLite"));
     });

@@ -110,6 +110,8 @@ public:
     {
         connect(task, &OffLineTask::flushProcess, this, [this](int value) { add(QStringLiteral("target %1").arg(value)); });
         connect(task, &OffLineTask::tavioisRunning, this, [this] { add(InUse); });
+        connect(task, &OffLineTask::installFailed, this,
+                [this](InstallOutcome cause) { add(QStringLiteral("failed %1").arg(int(cause))); });
         connect(task, &OffLineTask::flushLabel, this, [this](const QString &text) { add(QStringLiteral("label ") + text); });
         connect(task, &OffLineTask::installReslut, this,
                 [this](bool result) { add(QStringLiteral("result ") + (result ? "true" : "false")); });
@@ -118,7 +120,8 @@ public:
 
     bool ended() const
     {
-        return !events.isEmpty() && (events.last() == InUse || events.last().startsWith(QLatin1String("result")));
+        return !events.isEmpty() && (events.last() == InUse || events.last().startsWith(QLatin1String("result"))
+                                    || events.last().startsWith(QLatin1String("failed")));
     }
 
     QStringList events;

@@ -3,9 +3,12 @@
 #include "extract/TavioJlCompress.h"
 #include "globalinclude.h"
 #include "install/FontFile.h"
+#include "install/FailureCause.h"
+#include "install/InstallFolder.h"
 #include "install/InstallCheck.h"
 #include "log/Log.h"
 #include "manifest/InstallManifest.h"
+#include "manifest/ManifestJournal.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "removal/DeleteDirectoryThread.h"
@@ -103,33 +106,59 @@ InstallOutcome OffLineTask::installTavio(int *written)
 {
     emit flushLabel(QStringLiteral("正在安装Corvane..."));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
-    const QStringList paths = Tavio::JlCompress::extractArchive(m_archivePath, WindowsPath(installPath).local());
-    *written = paths.size();
-    if (paths.isEmpty())
-        return InstallOutcome::InUse;
-    recordInstallation(paths);
-    return InstallOutcome::Installed;
+    const QString folder = QDir::cleanPath(WindowsPath(installPath).local());
+    // Removing the earlier installation takes its folder away with the
+    // levels it made; they are made again, and counted again as ours.
+    int remade = 0;
+    QString reason;
+    if (!InstallFolder::create(WindowsPath(installPath), &remade, &reason)) {
+        WRITE_LOG("cannot make the folder again: %s", reason.toUtf8().constData());
+        *written = 0;
+        return InstallOutcome::FolderNotCreatable;
+    }
+    createdLevels = qMax(createdLevels, remade);
+
+    // Every file and folder is in the journal before it is made, so that a
+    // run cut off anywhere leaves the next one a record of it.
+    ManifestJournal journal(folder);
+    if (!journal.isOpen()) {
+        WRITE_LOG("cannot write in %s: %s", logPath(folder).constData(), journal.errorText().toUtf8().constData());
+        *written = 0;
+        return InstallOutcome::NoAccess;
+    }
+    journal.noteCreatedLevels(createdLevels);
+    const Tavio::ExtractionResult result =
+        Tavio::JlCompress::extract(m_archivePath, folder, [&journal](const QString &path, bool isFolder) {
+            if (isFolder)
+                journal.noteFolder(path);
+            else
+                journal.noteFile(path);
+        });
+    *written = result.written.size();
+    InstallOutcome outcome = FailureCause::of(result);
+    if (outcome != InstallOutcome::Installed)
+        WRITE_LOG("extraction failed: %s %s: %s", result.entryName.toUtf8().constData(),
+                  logPath(result.failedPath).constData(), result.errorText.toUtf8().constData());
+
+    // Whatever came of it, the manifest now says what is on disk.
+    if (!recordInstallation(folder) && outcome == InstallOutcome::Installed)
+        outcome = InstallOutcome::NoAccess;
+    return outcome;
 }
 
 // The uninstaller, and a later installation elsewhere, remove exactly what
-// the manifest names; what an earlier installation in the folder recorded
-// stays recorded.
-void OffLineTask::recordInstallation(const QStringList &writtenPaths)
+// the manifest names: what an earlier installation in the folder recorded,
+// and what this run's journal says it made, as far as it is still there.
+bool OffLineTask::recordInstallation(const QString &folder)
 {
-    const QString folder = QDir::cleanPath(WindowsPath(installPath).local());
     InstallManifest manifest = InstallManifest::read(folder);
-    manifest.addCreatedLevels(createdLevels);
-    const QDir base(folder);
-    for (const QString &path : writtenPaths) {
-        const QString relative = base.relativeFilePath(QDir::cleanPath(path));
-        if (path.endsWith(QLatin1Char('/')))
-            manifest.addFolder(relative);
-        else
-            manifest.addFile(relative);
-    }
+    manifest.keepWhatExists(folder);
     QString error;
-    if (!manifest.write(folder, &error))
-        WRITE_LOG("cannot write %s: %s", InstallManifest::FileName.toUtf8().constData(), error.toUtf8().constData());
+    if (manifest.write(folder, &error))
+        return true;
+    WRITE_LOG("cannot write %s in %s: %s", InstallManifest::FileName.toUtf8().constData(), logPath(folder).constData(),
+              error.toUtf8().constData());
+    return false;
 }
 
 void OffLineTask::installVc_r()

@@ -56,7 +56,7 @@ public:
 
 private:
     void fail(InstallOutcome cause);
-    void recordInstallation(const QStringList &writtenPaths);
+    bool recordInstallation(const QString &localFolder);
     static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
     void runRuntimeInstaller(const WindowsPath &installer);
     static void copyFont(const QString &source, const WindowsPath &destination);

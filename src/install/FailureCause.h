@@ -1,0 +1,20 @@
+#pragma once
+
+#include "install/InstallOutcome.h"
+
+namespace Tavio {
+struct ExtractionResult;
+}
+
+// Why an extraction failed, in the terms the user is told: a damaged
+// installer, a full disk, a folder that cannot be written or a read-only
+// medium, or files in use. Qt reports a full disk as such; for the other
+// file calls the place they failed at is looked at.
+class FailureCause
+{
+public:
+    static InstallOutcome of(const Tavio::ExtractionResult &result);
+
+private:
+    static InstallOutcome ofFileCall(const QString &localPath);
+};
