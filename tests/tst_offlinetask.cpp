@@ -149,6 +149,7 @@ private slots:
     void runSequence_data();
     void runSequence();
     void retryRunsEverythingAgain();
+    void damagedPayload();
 
     void registryValues_data();
     void registryValues();
@@ -323,6 +324,22 @@ void TestOffLineTask::retryRunsEverythingAgain()
     QCOMPARE(m_page->events, RemovalSteps + ExtractionSteps + RegistrationSteps);
     QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 2);
     QCOMPARE(standInLog().size(), 1);
+}
+
+// An entry whose data does not match its checksum: the archive's directory
+// reads fine, so the run starts, and stops at that entry with its cause.
+void TestOffLineTask::damagedPayload()
+{
+    m_task->setArchive(QStringLiteral(":/testdata/archives/hostile/deflated-checksum-mismatch.zip"));
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + QStringList{ QStringLiteral("failed %1").arg(int(InstallOutcome::DamagedPayload)) });
+    QCOMPARE(m_debug->containing(QStringLiteral("extraction failed: ")).size(), 1);
+    QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
+
+    // A sound installer into the same folder installs completely.
+    m_task->setArchive(Product::Payload);
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
 }
 
 void TestOffLineTask::registryValues_data()

@@ -1,26 +1,40 @@
 #include "SmallVolume.h"
 
+#include "MountCommand.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 SmallVolume::SmallVolume(qint64 bytes)
+    : m_path(m_folder.path())
 {
     if (!m_folder.isValid()) {
         m_reason = QStringLiteral("no temporary folder to mount a small file system at");
         return;
     }
-    const QString options = QStringLiteral("size=%1,mode=0755").arg(bytes);
-    m_mounted = mountCommand(QStringLiteral("mount"), { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                        options, QStringLiteral("tmpfs"), path() });
-    if (!m_mounted)
-        m_reason = QStringLiteral("cannot mount a small file system, which needs root: ") + m_reason;
+    mount(bytes);
+}
+
+SmallVolume::SmallVolume(qint64 bytes, const QString &mountPoint)
+    : m_path(mountPoint)
+{
+    mount(bytes);
 }
 
 SmallVolume::~SmallVolume()
 {
-    if (m_mounted && !mountCommand(QStringLiteral("umount"), { path() }))
-        mountCommand(QStringLiteral("umount"), { QStringLiteral("-l"), path() });
+    if (m_mounted)
+        MountCommand::unmount(path());
+}
+
+void SmallVolume::mount(qint64 bytes)
+{
+    const QString options = QStringLiteral("size=%1,mode=0755").arg(bytes);
+    m_mounted = MountCommand::run(QStringLiteral("mount"),
+                                  { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                    QStringLiteral("tmpfs"), path() },
+                                  &m_reason);
+    if (!m_mounted)
+        m_reason = QStringLiteral("cannot mount a small file system, which needs root: ") + m_reason;
 }
 
 bool SmallVolume::fill(const QString &name)
@@ -36,26 +50,15 @@ bool SmallVolume::fill(const QString &name)
 
 bool SmallVolume::remountReadOnly()
 {
-    return mountCommand(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("remount,ro"), path() });
+    return remount(QStringLiteral("remount,ro"));
 }
 
 bool SmallVolume::remountWritable()
 {
-    return mountCommand(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("remount,rw"), path() });
+    return remount(QStringLiteral("remount,rw"));
 }
 
-bool SmallVolume::mountCommand(const QString &program, const QStringList &arguments)
+bool SmallVolume::remount(const QString &options)
 {
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty()) {
-        m_reason = QStringLiteral("no %1 program").arg(program);
-        return false;
-    }
-    QProcess process;
-    process.start(found, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        return false;
-    }
-    return true;
+    return MountCommand::run(QStringLiteral("mount"), { QStringLiteral("-o"), options, path() }, &m_reason);
 }

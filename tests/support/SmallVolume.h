@@ -19,14 +19,17 @@ class SmallVolume
 {
 public:
     explicit SmallVolume(qint64 bytes = 1024 * 1024);
+    // Mounted at an existing empty folder of the test's choosing, a drive
+    // folder of the emulated computer, say.
+    SmallVolume(qint64 bytes, const QString &mountPoint);
     ~SmallVolume();
 
     bool isMounted() const { return m_mounted; }
     const QString &reason() const { return m_reason; }
 
     // The mount point, a local path.
-    QString path() const { return m_folder.path(); }
-    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
 
     // Takes up all free space with one file of the given name.
     bool fill(const QString &name = QStringLiteral("filler"));
@@ -34,9 +37,11 @@ public:
     bool remountWritable();
 
 private:
-    bool mountCommand(const QString &program, const QStringList &arguments);
+    void mount(qint64 bytes);
+    bool remount(const QString &options);
 
     QTemporaryDir m_folder;
+    QString m_path;
     bool m_mounted = false;
     QString m_reason;
 };
