@@ -16,6 +16,7 @@
 #include "app/ExitCode.h"
 #include "globalinclude.h"
 #include "install/Loading.h"
+#include "manifest/InstallManifest.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "uninstall/Uninstaller.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -199,6 +201,9 @@ private slots:
 
     void unattendedLifeCycle();
     void lifeCycleThroughTheWindows();
+    void userFilesOutliveRemoval_data();
+    void userFilesOutliveRemoval();
+    void interruptedInstallation();
     void unattendedFolder_data();
     void unattendedFolder();
     void unattendedExitCodes_data();
@@ -210,8 +215,9 @@ private slots:
 
 private:
     void verifyInstalledIn(const QString &folder);
-    void putUserFiles();
-    void verifyOnlyUserFilesLeft(const QMap<QString, QString> &before);
+    static void putUserFiles(const QMap<QString, QByteArray> &userFiles);
+    static void verifyOnlyUserFilesLeft(const QMap<QString, QString> &before, const QMap<QString, QByteArray> &userFiles);
+    void uninstall();
 
     QTemporaryDir m_scratch;
     std::unique_ptr<FreshComputer> m_root;
@@ -269,18 +275,19 @@ void TestLifeCycle::verifyInstalledIn(const QString &folder)
     }
 }
 
-void TestLifeCycle::putUserFiles()
+void TestLifeCycle::putUserFiles(const QMap<QString, QByteArray> &userFiles)
 {
-    for (auto it = m_userFiles.begin(); it != m_userFiles.end(); ++it)
+    for (auto it = userFiles.begin(); it != userFiles.end(); ++it)
         writeFile(it.key(), it.value());
 }
 
 // Everything as before, but the user's files and the folders that hold them.
-void TestLifeCycle::verifyOnlyUserFilesLeft(const QMap<QString, QString> &before)
+void TestLifeCycle::verifyOnlyUserFilesLeft(const QMap<QString, QString> &before,
+                                            const QMap<QString, QByteArray> &userFiles)
 {
     const QMap<QString, QString> after = files();
     QMap<QString, QString> expected = before;
-    for (auto it = m_userFiles.begin(); it != m_userFiles.end(); ++it) {
+    for (auto it = userFiles.begin(); it != userFiles.end(); ++it) {
         QCOMPARE(readFile(it.key()), it.value());
         for (QString path = it.key(); path.size() > 3; path = path.left(path.lastIndexOf(QLatin1Char('\\'))))
             expected.insert(path, after.value(path));
@@ -316,14 +323,14 @@ void TestLifeCycle::unattendedLifeCycle()
     QVERIFY(log.contains("installPath = " + SpacedFolder.toUtf8()));
     QVERIFY(log.contains("exit code 0"));
 
-    putUserFiles();
+    putUserFiles(m_userFiles);
     const Run uninstall = run(uninstallCommand(), { QStringLiteral("/S") });
     QCOMPARE(uninstall.exitCode, int(ExitCode::Success));
     QTRY_VERIFY_WITH_TIMEOUT(uninstallerCopiesGone(SpacedFolder), 60000);
     QTRY_VERIFY(readFile(logFile()).contains("uninstall: the copy has finished, exit code 0"));
     QVERIFY(readFile(logFile()).contains("uninstall: handed over to "));
 
-    verifyOnlyUserFilesLeft(filesBefore);
+    verifyOnlyUserFilesLeft(filesBefore, m_userFiles);
     QCOMPARE(registry(), registryBefore);
     for (const QString &font : QDir(host(QStringLiteral("C:\\Windows\\Fonts"))).entryList(QDir::Files))
         QVERIFY(font.startsWith(QLatin1String("Corvane")));
@@ -347,14 +354,127 @@ void TestLifeCycle::lifeCycleThroughTheWindows()
         QVERIFY(!installer.progress->isRunning() || ended.wait(30000));
     }
     verifyInstalledIn(SpacedFolder);
-    putUserFiles();
+    putUserFiles(m_userFiles);
 
     NoticeClicker clicker({ QStringLiteral("MsgTipUninstall:pushButton_uninstall") });
     QCOMPARE(Uninstaller::runWithWindows(QCoreApplication::applicationFilePath()), ExitCode::Success);
     QCOMPARE(clicker.shown, QStringList{ QStringLiteral("MsgTipUninstall") });
 
-    verifyOnlyUserFilesLeft(filesBefore);
+    verifyOnlyUserFilesLeft(filesBefore, m_userFiles);
     QCOMPARE(registry(), registryBefore);
+}
+
+namespace {
+
+// The user's files in an installation's folder, by full Windows path: in
+// each of the product's subfolders, at the top, and in a folder of the
+// product's own; not text only, to be compared byte for byte.
+QMap<QString, QByteArray> userFilesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const char *name : { "data\\budget.xlsx", "fonts\\MyHand.ttf", "scene\\evening.json", "bin\\tool.exe",
+                              "obs-plugins\\my-filter.dll", "VirtualCamera\\camera.ini", "notes.txt",
+                              "bin\\32bit\\my-plugin.dll" }) {
+        files.insert(folder + QLatin1Char('\\') + QLatin1String(name), QByteArray("mine\0\xff\r\n", 8) + name);
+    }
+    return files;
+}
+
+} // namespace
+
+// The uninstall entry's command with /S, and the uninstaller's copy gone.
+void TestLifeCycle::uninstall()
+{
+    const QString folder = WindowsPath::fromLocal(QFileInfo(uninstallCommand()).path()).text();
+    QCOMPARE(run(uninstallCommand(), { QStringLiteral("/S") }).exitCode, int(ExitCode::Success));
+    QTRY_VERIFY_WITH_TIMEOUT(uninstallerCopiesGone(folder), 60000);
+}
+
+void TestLifeCycle::userFilesOutliveRemoval_data()
+{
+    QTest::addColumn<QString>("folder"); // "~": the user's home
+    QTest::addColumn<bool>("filesFirst"); // the user's files there before the installation
+    QTest::addColumn<bool>("nextInstallation"); // removed by an installation elsewhere, else by the uninstaller
+
+    QTest::newRow("home, removed by the next installation") << QStringLiteral("~") << true << true;
+    QTest::newRow("Documents, removed by the next installation") << QStringLiteral("~\\Documents") << true << true;
+    QTest::newRow("Documents, files added, uninstaller") << QStringLiteral("~\\Documents") << false << false;
+    QTest::newRow("chosen folder, files added, uninstaller") << QStringLiteral("D:\\Stream\\CorvaneLite") << false << false;
+    QTest::newRow("chosen folder, removed by the next installation") << QStringLiteral("D:\\Stream") << true << true;
+}
+
+// However the installation was removed, only what it wrote goes: every file
+// of the user's stays as it was, and with it the folders that hold one.
+void TestLifeCycle::userFilesOutliveRemoval()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, filesFirst);
+    QFETCH(bool, nextInstallation);
+    folder.replace(QLatin1Char('~'), systemEnvironmentValue(QStringLiteral("USERPROFILE")));
+    const QMap<QString, QByteArray> userFiles = userFilesIn(folder);
+
+    const QMap<QString, QString> before = files();
+    if (filesFirst)
+        putUserFiles(userFiles);
+    QCOMPARE(installUnattended(folder).exitCode, int(ExitCode::Success));
+    if (filesFirst) {
+        QVERIFY(exists(folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+    } else {
+        verifyInstalledIn(folder);
+        putUserFiles(userFiles);
+    }
+
+    if (nextInstallation) {
+        QCOMPARE(installUnattended(QStringLiteral("D:\\Elsewhere\\CorvaneLite")).exitCode, int(ExitCode::Success));
+        QVERIFY(!exists(folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+        QVERIFY(!exists(folder + QLatin1Char('\\') + InstallManifest::FileName));
+    }
+    uninstall();
+    verifyOnlyUserFilesLeft(before, userFiles);
+}
+
+// A run killed while it writes the payload leaves its journal; the next run
+// completes the installation, and its removal takes away everything the two
+// runs wrote, and nothing of the user's.
+void TestLifeCycle::interruptedInstallation()
+{
+    const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
+    const QMap<QString, QByteArray> userFiles = userFilesIn(folder);
+    const QString journal = folder + QLatin1Char('\\') + InstallManifest::JournalName;
+    const QString manifest = folder + QLatin1Char('\\') + InstallManifest::FileName;
+
+    // The kill must land while the payload is being written, which takes a
+    // moment only: tried again on a fresh computer when it came too late.
+    QMap<QString, QString> before;
+    bool cutOff = false;
+    for (int attempt = 0; attempt < 10 && !cutOff; ++attempt) {
+        m_root.reset();
+        m_root = newSystemRoot();
+        before = files();
+        putUserFiles(userFiles);
+        QProcess installer;
+        installer.start(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/S"), QStringLiteral("/D=") + folder });
+        QVERIFY(installer.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        const QString journalFile = host(journal);
+        const QString manifestFile = host(manifest);
+        while (QFileInfo(journalFile).size() < 2000 && !QFileInfo::exists(manifestFile) && waited.elapsed() < 60000) {
+        }
+        installer.kill();
+        QVERIFY(installer.waitForFinished(30000));
+        cutOff = !exists(manifest);
+    }
+    QVERIFY2(cutOff, "every run had written its payload before it could be killed");
+    QVERIFY(exists(journal));
+    QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
+
+    QCOMPARE(installUnattended(folder).exitCode, int(ExitCode::Success));
+    QVERIFY(exists(folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
+    QVERIFY(exists(manifest));
+    QVERIFY(!exists(journal));
+    uninstall();
+    verifyOnlyUserFilesLeft(before, userFiles);
 }
 
 void TestLifeCycle::unattendedFolder_data()
