@@ -95,34 +95,43 @@ public:
     virtual void remove() = 0;
 };
 
-class FullDisk : public FailureState
+// Drive E: as a small volume of its own, with room for the payload and the
+// margin the installer keeps.
+class SmallDrive : public FailureState
 {
-public:
-    QString make() override
-    {
-        QDir().mkpath(host(QStringLiteral("E:\\")));
-        // Room for the payload and the margin the installer keeps, once the
-        // filler is gone.
-        m_volume = std::make_unique<SmallVolume>(48 * 1024 * 1024, host(QStringLiteral("E:\\")));
-        if (!m_volume->isMounted())
-            return m_volume->reason();
-        return m_volume->fill() ? QString() : QStringLiteral("cannot fill the volume");
-    }
-    void remove() override { QFile::remove(m_volume->filePath(QStringLiteral("filler"))); }
-
 protected:
+    QString mount()
+    {
+        const QString drive = host(QStringLiteral("E:\\"));
+        QDir().mkpath(drive);
+        m_volume = std::make_unique<SmallVolume>(48 * 1024 * 1024, drive);
+        return m_volume->isMounted() ? QString() : m_volume->reason();
+    }
+
     std::unique_ptr<SmallVolume> m_volume;
 };
 
-class ReadOnlyMedium : public FullDisk
+class FullDisk : public SmallDrive
 {
 public:
     QString make() override
     {
-        QDir().mkpath(host(QStringLiteral("E:\\")));
-        m_volume = std::make_unique<SmallVolume>(48 * 1024 * 1024, host(QStringLiteral("E:\\")));
-        if (!m_volume->isMounted())
-            return m_volume->reason();
+        const QString unmounted = mount();
+        if (!unmounted.isEmpty())
+            return unmounted;
+        return m_volume->fill() ? QString() : QStringLiteral("cannot fill the volume");
+    }
+    void remove() override { QFile::remove(m_volume->filePath(QStringLiteral("filler"))); }
+};
+
+class ReadOnlyMedium : public SmallDrive
+{
+public:
+    QString make() override
+    {
+        const QString unmounted = mount();
+        if (!unmounted.isEmpty())
+            return unmounted;
         return m_volume->remountReadOnly() ? QString() : m_volume->reason();
     }
     void remove() override { m_volume->remountWritable(); }
