@@ -218,6 +218,8 @@ private:
     static void putUserFiles(const QMap<QString, QByteArray> &userFiles);
     static void verifyOnlyUserFilesLeft(const QMap<QString, QString> &before, const QMap<QString, QByteArray> &userFiles);
     void uninstall();
+    // An installation in SpacedFolder, and the product running, as asked.
+    void installAndRun(bool installed, bool running);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<FreshComputer> m_root;
@@ -559,6 +561,16 @@ void TestLifeCycle::unattendedExitCodes()
         QVERIFY(readFile(logFile()).contains("exit code " + QByteArray::number(exitCode)));
 }
 
+void TestLifeCycle::installAndRun(bool installed, bool running)
+{
+    if (installed)
+        QCOMPARE(UnattendedInstall(SpacedFolder).run(), InstallOutcome::Installed);
+    if (running) {
+        m_product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
+        QVERIFY(m_product.waitForReadyRead(30000));
+    }
+}
+
 void TestLifeCycle::uninstallerExitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -578,12 +590,9 @@ void TestLifeCycle::uninstallerExitCodes()
     QFETCH(bool, installed);
     QFETCH(bool, running);
     QFETCH(int, exitCode);
-    if (installed)
-        QCOMPARE(UnattendedInstall(SpacedFolder).run(), InstallOutcome::Installed);
-    if (running) {
-        m_product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
-        QVERIFY(m_product.waitForReadyRead(30000));
-    }
+    installAndRun(installed, running);
+    if (QTest::currentTestFailed())
+        return;
     const QMap<QString, QString> before = files();
 
     const QString uninstaller = installed ? uninstallCommand() : QStringLiteral(UNINSTALLER);
@@ -614,12 +623,9 @@ void TestLifeCycle::uninstallerWindows()
     QFETCH(bool, running);
     QFETCH(QStringList, answers);
     QFETCH(int, exitCode);
-    if (installed)
-        QCOMPARE(UnattendedInstall(SpacedFolder).run(), InstallOutcome::Installed);
-    if (running) {
-        m_product.start(QStringLiteral(PLATFORM_HELPER), { QStringLiteral("hold"), Product::Name });
-        QVERIFY(m_product.waitForReadyRead(30000));
-    }
+    installAndRun(installed, running);
+    if (QTest::currentTestFailed())
+        return;
     const QMap<QString, QString> filesBefore = files();
     const QMap<QString, QString> registryBefore = registry();
 
