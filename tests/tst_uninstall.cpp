@@ -505,11 +505,15 @@ void TestUnInstall::refusedFolder()
     if (real && !folder.startsWith(QLatin1Char('D'), Qt::CaseInsensitive))
         QSKIP("the tests write only to the drive D: of a real computer");
     // A relative folder lands in the working folder, here one of this test's,
-    // where it is written by its place on this machine.
+    // where it is written by its place on this machine. On Windows a
+    // drive-relative one lands in that drive's current folder, its top one
+    // for a process that never changed it.
     QTemporaryDir working;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(working.path()));
-    const QString planted = relative ? working.path() + QLatin1Char('/') + folder : folder;
+    QString planted = relative ? working.path() + QLatin1Char('/') + folder : folder;
+    if (relative && real && folder.contains(QLatin1Char(':')))
+        planted = folder.left(2) + QLatin1Char('\\') + folder.mid(2);
     install(planted, 0);
     writeFile(planted + QStringLiteral("\\plugin.ini"), "D:\\Plugins\n");
     writeFile(QStringLiteral("D:\\Plugins\\ad_init.png"));
