@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -595,11 +596,18 @@ void TestLoading::runButtonFailures()
 
     const QString path = QStringLiteral("D:\\Apps\\CorvaneLite");
     installStandIn(path);
-    if (blocked == QLatin1String("%DESKTOP LINK%")) {
-        QVERIFY(QDir().mkpath(host(desktopLink())));
-    } else {
+    // On a real computer the blocked folder is the system's own: it comes
+    // back for the next case however this one ends.
+    const bool blocksFolder = blocked != QLatin1String("%DESKTOP LINK%");
+    const auto restore = qScopeGuard([&] {
+        if (blocksFolder && QFile::remove(host(blocked)))
+            QDir().mkpath(host(blocked));
+    });
+    if (blocksFolder) {
         QVERIFY(QDir(host(blocked)).removeRecursively());
         writeFile(blocked, "not a folder");
+    } else {
+        QVERIFY(QDir().mkpath(host(desktopLink())));
     }
 
     Loading page;

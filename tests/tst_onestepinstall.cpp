@@ -537,7 +537,7 @@ void TestOneStepInstall::earlierInstallation_data()
 
     const QString close = QStringLiteral("pushButton_close");
     const QString uninstall = QStringLiteral("pushButton_uninstall");
-    QTest::newRow("none registered") << QString() << false << QStringLiteral("E:\\New\\CorvaneLite") << close << false << 0;
+    QTest::newRow("none registered") << QString() << false << QStringLiteral("D:\\New\\CorvaneLite") << close << false << 0;
     QTest::newRow("same folder, other case and separators") << QStringLiteral("D:/Apps/CorvaneLite") << true
                                                            << QStringLiteral("d:\\apps\\corvanelite") << close << false << 0;
     QTest::newRow("same folder, trailing backslash") << QStringLiteral("D:\\Apps\\CorvaneLite") << true
@@ -549,12 +549,12 @@ void TestOneStepInstall::earlierInstallation_data()
     QTest::newRow("a folder inside the earlier one") << QStringLiteral("D:\\Apps\\CorvaneLite") << true
                                                      << QStringLiteral("D:\\Apps\\CorvaneLite\\New") << close << true << -1;
     QTest::newRow("earlier program missing") << QStringLiteral("D:/Apps/CorvaneLite") << false
-                                             << QStringLiteral("E:\\New\\CorvaneLite") << close << false << 0;
-    QTest::newRow("accepted") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")
+                                             << QStringLiteral("D:\\New\\CorvaneLite") << close << false << 0;
+    QTest::newRow("accepted") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("D:/New\\CorvaneLite")
                               << uninstall << true << 1;
-    QTest::newRow("declined") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")
+    QTest::newRow("declined") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("D:/New\\CorvaneLite")
                               << close << true << -1;
-    QTest::newRow("escaped") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("E:/New\\CorvaneLite")
+    QTest::newRow("escaped") << QStringLiteral("D:/Apps/CorvaneLite") << true << QStringLiteral("D:/New\\CorvaneLite")
                              << QString() << true << -1;
 }
 
