@@ -119,21 +119,24 @@ InstallOutcome OffLineTask::installTavio(int *written)
     createdLevels = qMax(createdLevels, remade);
 
     // Every file and folder is in the journal before it is made, so that a
-    // run cut off anywhere leaves the next one a record of it.
-    ManifestJournal journal(folder);
-    if (!journal.isOpen()) {
-        WRITE_LOG("cannot write in %s: %s", logPath(folder).constData(), journal.errorText().toUtf8().constData());
-        *written = 0;
-        return InstallOutcome::NoAccess;
-    }
-    journal.noteCreatedLevels(createdLevels);
-    const Tavio::ExtractionResult result =
-        Tavio::JlCompress::extract(m_archivePath, folder, [&journal](const QString &path, bool isFolder) {
+    // run cut off anywhere leaves the next one a record of it. Closed before
+    // the manifest takes it in: Windows deletes no file that is open.
+    Tavio::ExtractionResult result;
+    {
+        ManifestJournal journal(folder);
+        if (!journal.isOpen()) {
+            WRITE_LOG("cannot write in %s: %s", logPath(folder).constData(), journal.errorText().toUtf8().constData());
+            *written = 0;
+            return InstallOutcome::NoAccess;
+        }
+        journal.noteCreatedLevels(createdLevels);
+        result = Tavio::JlCompress::extract(m_archivePath, folder, [&journal](const QString &path, bool isFolder) {
             if (isFolder)
                 journal.noteFolder(path);
             else
                 journal.noteFile(path);
         });
+    }
     *written = result.written.size();
     InstallOutcome outcome = FailureCause::of(result);
     if (outcome != InstallOutcome::Installed)
