@@ -39,33 +39,42 @@ write_fontconfig() {
   <cachedir>$wine_home/fontconfig/cache</cachedir>
 </fontconfig>
 CONF
-  export FONTCONFIG_FILE=$wine_home/fontconfig/fonts.conf
 }
 
-# A new 64-bit Wine prefix in a new temporary folder ($wine_home) with a home
-# of its own (Wine links the user's Desktop and document folders to $HOME,
-# and keeps the tests' shortcuts and files inside it), a second drive D:,
-# and a Chinese font for the offscreen platform, which reads its fonts from
-# one folder without the system's substitutes. Exports what Wine needs.
-new_wine_prefix() {
+# Exports what Wine needs to run in the prefix kept in the folder $1
+# ($wine_home): the prefix, a home of its own (Wine links the user's Desktop
+# and document folders to $HOME, and keeps the tests' shortcuts and files
+# inside it), its fonts, and no Mono or Gecko set-up, no Linux menu entries
+# for shortcuts.
+use_wine_prefix() {
   wine32_environment
-  wine_home=$(mktemp -d "${TMPDIR:-/tmp}/tavio-wine.XXXXXX")
+  wine_home=$1
   export HOME=$wine_home WINEPREFIX=$wine_home/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
-  # No Mono or Gecko set-up in the new prefix, no Linux menu entries for shortcuts.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export FONTCONFIG_FILE=$wine_home/fontconfig/fonts.conf
+  export WINEQT_QPA_FONTDIR='C:\qtfonts'
+}
+
+# A new 64-bit Wine prefix in a new temporary folder ($wine_home), or in the
+# empty folder $1, with a second drive D: and a Chinese font for the
+# offscreen platform, which reads its fonts from one folder without the
+# system's substitutes. Exports what Wine needs (use_wine_prefix).
+new_wine_prefix() {
+  use_wine_prefix "${1:-$(mktemp -d "${TMPDIR:-/tmp}/tavio-wine.XXXXXX")}"
   write_fontconfig
   wineboot -i >/dev/null 2>&1
   wineserver -w
   mkdir -p "$WINEPREFIX/drive_d" "$WINEPREFIX/drive_c/qtfonts"
   ln -sfn ../drive_d "$WINEPREFIX/dosdevices/d:"
   cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/qtfonts/"
-  export WINEQT_QPA_FONTDIR='C:\qtfonts'
   wineserver -w
 }
 
-# Ends the prefix's Wine processes and removes the prefix's folder.
+# Ends the Wine processes of the prefix in $1 (default: $wine_home) and
+# removes its folder.
 remove_wine_prefix() {
-  [ -n "${wine_home:-}" ] || return 0
-  wineserver -k 2>/dev/null || true
-  rm -rf "$wine_home"
+  local home=${1:-${wine_home:-}}
+  [ -n "$home" ] || return 0
+  WINEPREFIX=$home/prefix wineserver -k 2>/dev/null || true
+  rm -rf "$home"
 }

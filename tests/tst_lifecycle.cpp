@@ -334,8 +334,9 @@ void TestLifeCycle::unattendedLifeCycle()
 
     verifyOnlyUserFilesLeft(filesBefore, m_userFiles);
     QCOMPARE(registry(), registryBefore);
+    // A real computer has fonts of its own.
     for (const QString &font : QDir(host(QStringLiteral("C:\\Windows\\Fonts"))).entryList(QDir::Files))
-        QVERIFY(font.startsWith(QLatin1String("Corvane")));
+        QVERIFY(!Platform::isEmulated() || font.startsWith(QLatin1String("Corvane")));
     QCOMPARE(QDir(host(QStringLiteral("C:\\Windows\\Fonts"))).entryList({ QStringLiteral("Corvane*") }).size(), 6);
 }
 
@@ -412,6 +413,10 @@ void TestLifeCycle::userFilesOutliveRemoval()
     QFETCH(QString, folder);
     QFETCH(bool, filesFirst);
     QFETCH(bool, nextInstallation);
+    // Of a real computer only the drive D: is the tests' own (under Wine the
+    // user's folders are links to the home of this machine's user, too).
+    if (!Platform::isEmulated() && !folder.startsWith(QLatin1String("D:")))
+        QSKIP("the tests write only to the drive D: of a real computer");
     folder.replace(QLatin1Char('~'), systemEnvironmentValue(QStringLiteral("USERPROFILE")));
     const QMap<QString, QByteArray> userFiles = userFilesIn(folder);
 

@@ -624,9 +624,10 @@ void TestLoading::runButtonFailures()
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(lines.at(i).endsWith(logged.at(i)), qPrintable(lines.at(i)));
 
-    QCOMPARE(QFileInfo(host(StartMenuLink)).isFile(), startMenuWritten);
-    QCOMPARE(QFileInfo(host(StartMenuUninstallLink)).isFile(), startMenuWritten);
-    QCOMPARE(QFileInfo(host(desktopLink())).isFile(), desktopWritten);
+    // Read as shortcuts: on Windows QFileInfo looks at a link's target.
+    QCOMPARE(readShortcut(StartMenuLink).error.isEmpty(), startMenuWritten);
+    QCOMPARE(readShortcut(StartMenuUninstallLink).error.isEmpty(), startMenuWritten);
+    QCOMPARE(readShortcut(desktopLink()).error.isEmpty(), desktopWritten);
     QTRY_VERIFY(QFile::exists(m_standInFolder.filePath("started.log")));
 }
 

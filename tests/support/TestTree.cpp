@@ -35,7 +35,9 @@ bool removeEntry(const QString &path)
     if (info.isDir() && !info.isSymbolicLink())
         return QDir(path).removeRecursively();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return QFile::remove(path);
+    // A folder with a shell link's name (a test's "x.lnk" folder, blocking a
+    // shortcut) is a link to QFileInfo on Windows, and no file to remove.
+    return QFile::remove(path) || QDir(path).removeRecursively();
 }
 
 void clearRealComputer()
