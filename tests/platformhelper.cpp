@@ -50,6 +50,8 @@ int churn(const QString &keyPath, int count)
 
 int hold(const QString &key)
 {
+    // As the product does: a segment that a killed holder left goes first.
+    Platform::releaseStaleSharedMemory(key);
     QSharedMemory segment(key);
     if (!segment.create(1))
         return fail("cannot create the segment");

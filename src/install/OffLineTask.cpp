@@ -106,37 +106,14 @@ InstallOutcome OffLineTask::installTavio(int *written)
 {
     emit flushLabel(QStringLiteral("正在安装Corvane..."));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
+    *written = 0;
     const QString folder = QDir::cleanPath(WindowsPath(installPath).local());
-    // Removing the earlier installation takes its folder away with the
-    // levels it made; they are made again, and counted again as ours.
-    int remade = 0;
-    QString reason;
-    if (!InstallFolder::create(WindowsPath(installPath), &remade, &reason)) {
-        WRITE_LOG("cannot make the folder again: %s", reason.toUtf8().constData());
-        *written = 0;
+    if (!remakeFolder())
         return InstallOutcome::FolderNotCreatable;
-    }
-    createdLevels = qMax(createdLevels, remade);
-
-    // Every file and folder is in the journal before it is made, so that a
-    // run cut off anywhere leaves the next one a record of it. Closed before
-    // the manifest takes it in: Windows deletes no file that is open.
     Tavio::ExtractionResult result;
-    {
-        ManifestJournal journal(folder);
-        if (!journal.isOpen()) {
-            WRITE_LOG("cannot write in %s: %s", logPath(folder).constData(), journal.errorText().toUtf8().constData());
-            *written = 0;
-            return InstallOutcome::NoAccess;
-        }
-        journal.noteCreatedLevels(createdLevels);
-        result = Tavio::JlCompress::extract(m_archivePath, folder, [&journal](const QString &path, bool isFolder) {
-            if (isFolder)
-                journal.noteFolder(path);
-            else
-                journal.noteFile(path);
-        });
-    }
+    if (!extractWithJournal(folder, &result))
+        return InstallOutcome::NoAccess;
+
     *written = result.written.size();
     InstallOutcome outcome = FailureCause::of(result);
     if (outcome != InstallOutcome::Installed)
@@ -147,6 +124,41 @@ InstallOutcome OffLineTask::installTavio(int *written)
     if (!recordInstallation(folder) && outcome == InstallOutcome::Installed)
         outcome = InstallOutcome::NoAccess;
     return outcome;
+}
+
+// Removing the earlier installation takes its folder away with the levels it
+// made; they are made again, and counted again as this installation's.
+bool OffLineTask::remakeFolder()
+{
+    int remade = 0;
+    QString reason;
+    if (!InstallFolder::create(WindowsPath(installPath), &remade, &reason)) {
+        WRITE_LOG("cannot make the folder again: %s", reason.toUtf8().constData());
+        return false;
+    }
+    createdLevels = qMax(createdLevels, remade);
+    return true;
+}
+
+// Every file and folder goes into the journal before it is made, so that a
+// run cut off anywhere leaves the next one a record of it. The journal is
+// closed on return, before the manifest takes it in: Windows deletes no open
+// file. False when the journal cannot be written, and nothing was extracted.
+bool OffLineTask::extractWithJournal(const QString &localFolder, Tavio::ExtractionResult *result)
+{
+    ManifestJournal journal(localFolder);
+    if (!journal.isOpen()) {
+        WRITE_LOG("cannot write in %s: %s", logPath(localFolder).constData(), journal.errorText().toUtf8().constData());
+        return false;
+    }
+    journal.noteCreatedLevels(createdLevels);
+    *result = Tavio::JlCompress::extract(m_archivePath, localFolder, [&journal](const QString &path, bool isFolder) {
+        if (isFolder)
+            journal.noteFolder(path);
+        else
+            journal.noteFile(path);
+    });
+    return true;
 }
 
 // The uninstaller, and a later installation elsewhere, remove exactly what

@@ -9,6 +9,9 @@
 #include <functional>
 
 class WindowsPath;
+namespace Tavio {
+struct ExtractionResult;
+}
 
 // One installation run. The progress page moves the task onto its worker
 // thread and starts the thread; doWork then removes an earlier installation
@@ -56,6 +59,8 @@ public:
 
 private:
     void fail(InstallOutcome cause);
+    bool remakeFolder();
+    bool extractWithJournal(const QString &localFolder, Tavio::ExtractionResult *result);
     bool recordInstallation(const QString &localFolder);
     static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
     void runRuntimeInstaller(const WindowsPath &installer);

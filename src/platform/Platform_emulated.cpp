@@ -223,11 +223,24 @@ void releaseStaleSharedMemory(const QString &key)
 {
     // A System V segment outlives a holder that was killed, and every later
     // create() of the key then fails. The last process to detach removes the
-    // segment, so attaching and detaching removes it exactly when nobody else
-    // is attached; a live holder keeps it.
+    // segment, and Qt its key file, so attaching and detaching removes it
+    // exactly when nobody else is attached; a live holder keeps both.
+    // Qt keys a segment by its key file's inode, and a file made anew can
+    // get the inode of one deleted before, and with it the key of a segment
+    // a killed holder left: the file is made first and looked at again
+    // until no such segment stands under it.
     QSharedMemory probe(key);
-    if (probe.attach())
+    for (int stale = 0; stale < 64; ++stale) {
+        QFile keyFile(probe.nativeKey());
+        if (!keyFile.exists() && !keyFile.open(QIODevice::WriteOnly))
+            return;
+        keyFile.close();
+        if (!probe.attach())
+            return;
         probe.detach();
+        if (keyFile.exists())
+            return;
+    }
 }
 
 void announceFonts(const QList<WindowsPath> &fonts)
