@@ -602,6 +602,8 @@ void TestLoading::runButtonFailures()
     const auto restore = qScopeGuard([&] {
         if (blocksFolder && QFile::remove(host(blocked)))
             QDir().mkpath(host(blocked));
+        else if (!blocksFolder)
+            QDir().rmdir(host(desktopLink()));
     });
     if (blocksFolder) {
         QVERIFY(QDir(host(blocked)).removeRecursively());

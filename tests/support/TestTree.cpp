@@ -35,9 +35,10 @@ bool removeEntry(const QString &path)
     if (info.isDir() && !info.isSymbolicLink())
         return QDir(path).removeRecursively();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // A folder with a shell link's name (a test's "x.lnk" folder, blocking a
-    // shortcut) is a link to QFileInfo on Windows, and no file to remove.
-    return QFile::remove(path) || QDir(path).removeRecursively();
+    // A folder with a shell link's name (a test's empty "x.lnk" folder,
+    // blocking a shortcut) is a link to QFileInfo and QDir on Windows, and no
+    // file to remove: only removing it by its name as a folder takes it.
+    return QFile::remove(path) || QDir().rmdir(path);
 }
 
 void clearRealComputer()
