@@ -1,12 +1,12 @@
 #include "install/FailureCause.h"
 
 #include "extract/ExtractionResult.h"
+#include "install/InstallCheck.h"
 #include "install/InstallFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 InstallOutcome FailureCause::of(const Tavio::ExtractionResult &result)
 {
@@ -36,21 +36,19 @@ InstallOutcome FailureCause::of(const Tavio::ExtractionResult &result)
     return ofFileCall(result.failedPath);
 }
 
-// A full or read-only volume, or a folder that takes no new file, says why;
-// otherwise the file is held by a running program, as the product's files
-// are while it runs.
+// A full volume, or a folder that takes no new file (a read-only medium
+// among them), says why; otherwise the file is held by a running program, as
+// the product's files are while it runs.
 InstallOutcome FailureCause::ofFileCall(const QString &localPath)
 {
     QString folder = InstallFolder::nearestExisting(QFileInfo(QDir::cleanPath(localPath)).path());
     if (!QFileInfo(folder).isDir())
         folder = QFileInfo(folder).path();
     const QStorageInfo volume(folder);
-    if (volume.isValid() && volume.isReadOnly())
-        return InstallOutcome::NoAccess;
-    if (volume.isValid() && volume.bytesAvailable() == 0)
+    if (volume.isValid() && !volume.isReadOnly() && volume.bytesAvailable() == 0)
         return InstallOutcome::NoSpace;
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("tavio-check-XXXXXX")));
-    if (!probe.open())
+    QString detail;
+    if (InstallCheck::checkFolder(folder, &detail) != InstallOutcome::Installed)
         return InstallOutcome::NoAccess;
     return InstallOutcome::InUse;
 }

@@ -23,8 +23,10 @@ public:
     // runtime installer's copy, the log.
     static constexpr qint64 SpaceMargin = 32 * 1024 * 1024;
 
-private:
+    // The folder, or its nearest existing ancestor, takes a new file.
     static InstallOutcome checkFolder(const QString &localFolder, QString *detail);
+
+private:
     // The payload's directory can be read, and the folder's volume has room.
     static InstallOutcome checkPayload(const QString &localFolder, const QString &archive, QString *detail);
     static InstallOutcome checkRegistry(QString *detail);
