@@ -96,17 +96,22 @@ public:
 };
 
 // Drive E: as a small volume of its own, with room for the payload and the
-// margin the installer keeps.
+// margin the installer keeps, then made full or read-only.
 class SmallDrive : public FailureState
 {
-protected:
-    QString mount()
+public:
+    QString make() override
     {
         const QString drive = host(QStringLiteral("E:\\"));
         QDir().mkpath(drive);
         m_volume = std::make_unique<SmallVolume>(48 * 1024 * 1024, drive);
-        return m_volume->isMounted() ? QString() : m_volume->reason();
+        if (!m_volume->isMounted())
+            return m_volume->reason();
+        return spoil() ? QString() : QStringLiteral("cannot spoil the volume: ") + m_volume->reason();
     }
+
+protected:
+    virtual bool spoil() = 0;
 
     std::unique_ptr<SmallVolume> m_volume;
 };
@@ -114,27 +119,19 @@ protected:
 class FullDisk : public SmallDrive
 {
 public:
-    QString make() override
-    {
-        const QString unmounted = mount();
-        if (!unmounted.isEmpty())
-            return unmounted;
-        return m_volume->fill() ? QString() : QStringLiteral("cannot fill the volume");
-    }
     void remove() override { QFile::remove(m_volume->filePath(QStringLiteral("filler"))); }
+
+protected:
+    bool spoil() override { return m_volume->fill(); }
 };
 
 class ReadOnlyMedium : public SmallDrive
 {
 public:
-    QString make() override
-    {
-        const QString unmounted = mount();
-        if (!unmounted.isEmpty())
-            return unmounted;
-        return m_volume->remountReadOnly() ? QString() : m_volume->reason();
-    }
     void remove() override { m_volume->remountWritable(); }
+
+protected:
+    bool spoil() override { return m_volume->remountReadOnly(); }
 };
 
 class FileInTheWay : public FailureState
