@@ -103,15 +103,9 @@ void TestEndToEnd::initTestCase()
 
     // Replacing an installation unregisters its virtual camera with
     // regsvr32: a stand-in first on PATH records the call instead.
-    const QString tools = m_scratch.filePath(QStringLiteral("tools"));
-    QVERIFY(QDir().mkpath(tools));
-    QFile regsvr32(tools + QStringLiteral("/regsvr32"));
-    QVERIFY(regsvr32.open(QIODevice::WriteOnly));
-    regsvr32.write("#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n");
-    regsvr32.close();
-    QVERIFY(regsvr32.setPermissions(regsvr32.permissions() | QFileDevice::ExeOwner));
     // Windows takes its own regsvr32 whatever PATH says.
-    qputenv("PATH", QFile::encodeName(tools) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
+    QVERIFY(putOnPath(m_scratch.filePath(QStringLiteral("tools")), QStringLiteral("regsvr32"),
+                      "#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n"));
 
     Platform::prepareEnvironment();
 }

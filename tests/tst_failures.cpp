@@ -238,14 +238,7 @@ void TestFailures::initTestCase()
     QVERIFY(m_scratch.isValid());
     // Removing the earlier installation unregisters its virtual camera: this
     // machine has no regsvr32 to run.
-    const QString tools = m_scratch.filePath(QStringLiteral("tools"));
-    QVERIFY(QDir().mkpath(tools));
-    QFile regsvr32(tools + QStringLiteral("/regsvr32"));
-    QVERIFY(regsvr32.open(QIODevice::WriteOnly));
-    regsvr32.write("#!/bin/sh\n");
-    regsvr32.close();
-    QVERIFY(regsvr32.setPermissions(regsvr32.permissions() | QFileDevice::ExeOwner));
-    qputenv("PATH", QFile::encodeName(tools) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
+    QVERIFY(putOnPath(m_scratch.filePath(QStringLiteral("tools")), QStringLiteral("regsvr32"), "#!/bin/sh\n"));
     qputenv("TAVIO_STANDIN_LOG", QFile::encodeName(m_scratch.filePath(QStringLiteral("standin.log"))));
     Platform::prepareEnvironment();
 }

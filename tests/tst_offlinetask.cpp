@@ -187,13 +187,8 @@ void TestOffLineTask::initTestCase()
     // The removal unregisters the old virtual camera with regsvr32; this
     // machine's own must not run.
     QVERIFY(m_tools.isValid());
-    QFile regsvr32(m_tools.filePath(QStringLiteral("regsvr32")));
-    QVERIFY(regsvr32.open(QIODevice::WriteOnly));
-    regsvr32.write("#!/bin/sh\n");
-    regsvr32.close();
-    QVERIFY(regsvr32.setPermissions(Executable));
     m_path = qgetenv("PATH");
-    qputenv("PATH", m_tools.path().toUtf8() + QDir::listSeparator().toLatin1() + m_path);
+    QVERIFY(putOnPath(m_tools.path(), QStringLiteral("regsvr32"), "#!/bin/sh\n"));
 }
 
 void TestOffLineTask::cleanupTestCase()

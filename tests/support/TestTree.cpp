@@ -126,6 +126,18 @@ QByteArray standInProgram(const QString &entry)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool putOnPath(const QString &localFolder, const QString &name, const QByteArray &script)
+{
+    QFile program(localFolder + QLatin1Char('/') + name);
+    if (!QDir().mkpath(localFolder) || !program.open(QIODevice::WriteOnly) || program.write(script) != script.size())
+        return false;
+    program.close();
+    if (!program.setPermissions(program.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther))
+        return false;
+    qputenv("PATH", QFile::encodeName(localFolder) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
+    return true;
+}
+
 QStringList standInRuns(const QString &logFile)
 {
     QFile log(logFile);
