@@ -101,6 +101,8 @@ private slots:
 
     void form();
     void shadowFrame();
+    void pagePictures_data();
+    void pagePictures();
     void drag_data();
     void drag();
 
@@ -192,6 +194,31 @@ void TestTavioInstall::shadowFrame()
     QCOMPARE(image.pixel(5, 480), qRgba(255, 255, 255, 255));
     for (const QPoint &corner : { QPoint(0, 0), QPoint(769, 0), QPoint(0, 509), QPoint(769, 509) })
         QCOMPARE(qAlpha(image.pixel(corner)), 0);
+}
+
+void TestTavioInstall::pagePictures_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("options") << QByteArray("options") << QStringLiteral(":/res/img_startInstall.png");
+    QTest::newRow("progress") << QByteArray("progress") << QStringLiteral(":/res/bg_install_complete.png");
+}
+
+// The pictures are decoded ahead of the page or only once it shows; either
+// way the page a person sees carries its picture, pixel for pixel, where no
+// control covers it.
+void TestTavioInstall::pagePictures()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, picture);
+    Installer installer;
+    QWidget *shown = page == "options" ? static_cast<QWidget *>(installer.options) : installer.progress;
+    installer.stack->setCurrentWidget(shown);
+
+    const QImage expected(picture);
+    const QImage seen = shown->grab().toImage();
+    for (const QPoint &point : { QPoint(120, 250), QPoint(700, 40), QPoint(380, 20) })
+        QCOMPARE(QColor(seen.pixel(point)), QColor(expected.pixel(point)));
 }
 
 void TestTavioInstall::drag_data()

@@ -72,6 +72,17 @@ Loading::~Loading()
     delete ui;
 }
 
+// The background is the largest picture of the installer. The window shows
+// the options page first, and polishing it polishes this hidden page too, so
+// the picture is only named once the page shows: the start does not wait for
+// it to be decoded.
+void Loading::showEvent(QShowEvent *event)
+{
+    if (styleSheet().isEmpty())
+        setStyleSheet(QStringLiteral("QDialog { border-image: url(:/res/bg_install_complete.png); }"));
+    PageDialog::showEvent(event);
+}
+
 void Loading::setNeedUnInstall(bool needUnInstall)
 {
     task->needUnInstall = needUnInstall;

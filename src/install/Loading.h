@@ -64,6 +64,9 @@ public slots:
     void tavioisRunningSlots();
     void installFailedSlots(InstallOutcome cause);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showFailure();
     void startProduct();
