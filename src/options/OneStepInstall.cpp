@@ -45,7 +45,6 @@ OneStepInstall::OneStepInstall(QWidget *parent, Qt::WindowFlags flags)
     ui->stackedWidget->setCurrentIndex(0);
     ui->textEdit->verticalScrollBar()->setStyleSheet(LicenceScrollBarStyle);
     ui->textEdit->setReadOnly(true);
-    makeLicenceEndReachable();
     ui->label_version->setText(Product::Edition + Product::VersionType + Product::Version);
 
     initInstallPath();
@@ -60,6 +59,19 @@ OneStepInstall::~OneStepInstall()
 {
     delete msgTipInstalled;
     delete ui;
+}
+
+// The licence is read when it is first opened rather than with the page:
+// taking in its rich text is a good part of building the page, and most
+// people install without opening it.
+void OneStepInstall::loadLicence()
+{
+    if (!ui->textEdit->document()->isEmpty())
+        return;
+    QFile licence(QStringLiteral(":/res/licence.html"));
+    licence.open(QIODevice::ReadOnly);
+    ui->textEdit->setHtml(QString::fromUtf8(licence.readAll()));
+    makeLicenceEndReachable();
 }
 
 // The licence's text edit reaches below the bottom of the page, which cuts it
@@ -162,6 +174,7 @@ void OneStepInstall::on_checkBox_clicked(bool checked)
 
 void OneStepInstall::on_toolButton_license_clicked()
 {
+    loadLicence();
     ui->stackedWidget->setCurrentIndex(1);
 }
 

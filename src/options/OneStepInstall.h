@@ -59,6 +59,7 @@ private slots:
     void on_pushButton_close2_clicked();
 
 private:
+    void loadLicence();
     void makeLicenceEndReachable();
     void delWebCookie();
 
