@@ -1,15 +1,37 @@
 // The second yardstick of the start-up benchmark: the bare dialog with one
 // line of the installer's Chinese text in the installer's font, so that it
 // pays what any window with such text pays (finding the font, shaping).
+// With --frameless it also takes the installer's kind of window: frameless,
+// with a translucent background around a white panel it draws itself, which
+// costs more to create and to show than an ordinary window.
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPainter>
+
+namespace {
+
+class PanelDialog : public QDialog
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (testAttribute(Qt::WA_TranslucentBackground))
+            QPainter(this).fillRect(rect().adjusted(10, 10, -10, -10), Qt::white);
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QDialog dialog;
+    PanelDialog dialog;
+    if (app.arguments().contains(QStringLiteral("--frameless"))) {
+        dialog.setWindowFlags(Qt::FramelessWindowHint);
+        dialog.setAttribute(Qt::WA_TranslucentBackground);
+    }
     dialog.resize(770, 510);
     QLabel label(QStringLiteral("我已阅读并同意《用户许可协议》"), &dialog);
     label.setStyleSheet(QStringLiteral("font: 10pt \"微软雅黑\";"));

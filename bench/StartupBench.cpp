@@ -5,7 +5,9 @@
 //              small payload (what the 99 MB archive costs), a bare Qt
 //              dialog program built the same way, and that dialog with one
 //              line of the installer's Chinese text in its font (what any
-//              window with such text pays: finding the font, shaping);
+//              window with such text pays: finding the font, shaping), and
+//              that dialog once more as a frameless, translucent window like
+//              the installer's (what the drawn shadow's kind of window costs);
 //   install    from the click on the install button to the completion pane,
 //              split into the installation's steps by the time stamps that
 //              "%{time boot}" puts on the installer's debug output (the log
@@ -68,7 +70,8 @@ struct StartUp
     double painted = -1;
 };
 
-StartUp startOnce(VirtualDisplay &display, const QString &program, const QProcessEnvironment &env)
+StartUp startOnce(VirtualDisplay &display, const QString &program, const QStringList &arguments,
+                  const QProcessEnvironment &env)
 {
     display.forgetWindows();
     QProcess process;
@@ -76,7 +79,7 @@ StartUp startOnce(VirtualDisplay &display, const QString &program, const QProces
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     const double started = VirtualDisplay::now();
-    process.start(program, QStringList());
+    process.start(program, arguments);
     const VirtualDisplay::FirstPaint paint = display.waitForFirstPaint(30000);
     process.kill();
     process.waitForFinished();
@@ -89,6 +92,7 @@ struct Program
 {
     QString name;
     QString path;
+    QStringList arguments;
     QVector<double> mapped;
     QVector<double> painted;
 };
@@ -113,11 +117,11 @@ bool benchStartUp(VirtualDisplay &display, QVector<Program> &programs, int round
     const QProcessEnvironment env = environment(display, systemRoot.path());
     // Not counted: lays out the emulated computer and warms the file cache.
     for (const Program &program : programs)
-        startOnce(display, program.path, env);
+        startOnce(display, program.path, program.arguments, env);
 
     for (int i = 0; i < rounds; ++i) {
         for (Program &program : programs) {
-            const StartUp startUp = startOnce(display, program.path, env);
+            const StartUp startUp = startOnce(display, program.path, program.arguments, env);
             if (startUp.painted < 0) {
                 std::fprintf(stderr, "startup_bench: %s drew no window within 30 s\n", qPrintable(program.path));
                 return false;
@@ -130,6 +134,7 @@ bool benchStartUp(VirtualDisplay &display, QVector<Program> &programs, int round
     for (const Program &program : programs)
         printStartUp(program);
     std::printf("  ratio installer / bare dialog with text %.2f (goal: at most 1.15)\n", ratio(programs[0], programs[3]));
+    std::printf("  ratio installer / frameless with text   %.2f\n", ratio(programs[0], programs[4]));
     std::printf("  ratio installer / bare dialog           %.2f\n", ratio(programs[0], programs[2]));
     std::printf("  ratio full / small payload              %.2f\n\n", ratio(programs[0], programs[1]));
     return true;
@@ -293,10 +298,11 @@ int main(int argc, char *argv[])
     if (!parser.isSet(installer) || !parser.isSet(small) || !parser.isSet(bare) || !parser.isSet(bareText))
         parser.showHelp(2);
     QVector<Program> programs = {
-        { QStringLiteral("TavioInstall"), parser.value(installer), {}, {} },
-        { QStringLiteral("TavioInstall, small payload"), parser.value(small), {}, {} },
-        { QStringLiteral("bare dialog"), parser.value(bare), {}, {} },
-        { QStringLiteral("bare dialog with text"), parser.value(bareText), {}, {} },
+        { QStringLiteral("TavioInstall"), parser.value(installer), {}, {}, {} },
+        { QStringLiteral("TavioInstall, small payload"), parser.value(small), {}, {}, {} },
+        { QStringLiteral("bare dialog"), parser.value(bare), {}, {}, {} },
+        { QStringLiteral("bare dialog with text"), parser.value(bareText), {}, {}, {} },
+        { QStringLiteral("frameless dialog with text"), parser.value(bareText), { QStringLiteral("--frameless") }, {}, {} },
     };
 
     VirtualDisplay display;
