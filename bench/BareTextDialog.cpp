@@ -3,7 +3,7 @@
 // pays what any window with such text pays (finding the font, shaping).
 // With --frameless it also takes the installer's kind of window: frameless,
 // with a translucent background around a white panel it draws itself, which
-// costs more to create and to show than an ordinary window.
+// the system may create and show at another cost than an ordinary window.
 
 #include <QApplication>
 #include <QDialog>
