@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QPixmap>
 #include <QThread>
 
 #include <memory>
@@ -54,9 +53,6 @@ int InstallerProgram::runWithWindow(int argc, char *argv[])
     // which waits for it only when it first measures a text.
     const std::unique_ptr<QThread> fontList(QThread::create([] { QFontDatabase(); }));
     fontList->start();
-    // Until then this thread decodes the first page's banner, the one large
-    // picture on it; the page's style sheet finds it in Qt's pixmap cache.
-    const QPixmap banner(QStringLiteral(":/res/img_startInstall.png"));
 
     TavioInstall window;
     window.show();
