@@ -204,9 +204,9 @@ void TestTavioInstall::pagePictures_data()
     QTest::newRow("progress") << QByteArray("progress") << QStringLiteral(":/res/bg_install_complete.png");
 }
 
-// The pictures are decoded ahead of the page or only once it shows; either
-// way the page a person sees carries its picture, pixel for pixel, where no
-// control covers it.
+// The progress page names its background only when it first shows; each
+// page a person sees carries its picture, pixel for pixel, where no control
+// covers it.
 void TestTavioInstall::pagePictures()
 {
     QFETCH(QByteArray, page);
