@@ -187,10 +187,12 @@ void TestEndToEnd::install()
     verifyInstalledIn(DefaultFolder);
 
     // The runtime installer quietly, then the product in its own folder.
-    QTRY_COMPARE(standInLog(), (QStringList{
-                                   host(DefaultFolder + QStringLiteral("\\vc_redist.x86.exe")) + QStringLiteral(" /q /norestart"),
-                                   host(DefaultFolder + QStringLiteral("\\bin\\32bit")),
-                               }));
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog(),
+                              (QStringList{
+                                  host(DefaultFolder + QStringLiteral("\\vc_redist.x86.exe")) + QStringLiteral(" /q /norestart"),
+                                  host(DefaultFolder + QStringLiteral("\\bin\\32bit")),
+                              }),
+                              BusyMachineWait);
     QVERIFY(exists(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\Corvane\\vc_redist.x86.exe")));
 }
 

@@ -475,7 +475,8 @@ void TestTavioInstall::fullRun()
              QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
     // The runtime installer's stand-in was started before, with its arguments.
     const QString productStarted = QDir::toNativeSeparators(host(path + QStringLiteral("/bin/32bit"))) + QLatin1Char('\n');
-    QTRY_VERIFY(readFile(m_standInFolder.filePath("started.log")).endsWith(productStarted.toUtf8()));
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(m_standInFolder.filePath("started.log")).endsWith(productStarted.toUtf8()),
+                             BusyMachineWait);
 }
 
 void TestTavioInstall::productCannotStart()
@@ -502,7 +503,7 @@ void TestTavioInstall::screenshots()
     installer.progress->flushLabelSlots(QStringLiteral("正在安装Corvane..."));
     installer.progress->flushProcessSlots(200);
     installer.progress->setTimerSpeedSlots(1);
-    QTRY_COMPARE(child<QProgressBar>(installer.progress, "progressBar")->value(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QProgressBar>(installer.progress, "progressBar")->value(), 200, BusyMachineWait);
     QVERIFY(saveScreenshot(&window, QStringLiteral("TavioInstall-progress")));
 
     installer.progress->tavioisRunningSlots();

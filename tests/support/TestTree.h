@@ -12,6 +12,11 @@
 // Paths are in Windows form ("D:\Apps\CorvaneLite\bin") unless said otherwise.
 namespace TestTree {
 
+// How long a test waits at most for what another program does, or for the
+// many steps of a 1 ms timer. Under Wine on a busy machine a program takes
+// seconds to start, and such a timer ticks only every few tens of ms.
+constexpr int BusyMachineWait = 30000;
+
 // A fresh computer for one test, while it lives. On the emulated computer: a
 // new, empty system root in a temporary folder, for this process and the
 // programs it starts; the previous one comes back afterwards. On a real
