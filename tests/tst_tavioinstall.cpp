@@ -46,6 +46,11 @@ struct Installer
     }
 
     QWidget *currentPage() const { return stack->currentWidget(); }
+    // The page a test table names: "options" or "progress".
+    QWidget *page(const QByteArray &name) const
+    {
+        return name == "options" ? static_cast<QWidget *>(options) : progress;
+    }
 
     // The in-use notices a person can see.
     int visibleRunningNotices() const
@@ -212,7 +217,7 @@ void TestTavioInstall::pagePictures()
     QFETCH(QByteArray, page);
     QFETCH(QString, picture);
     Installer installer;
-    QWidget *shown = page == "options" ? static_cast<QWidget *>(installer.options) : installer.progress;
+    QWidget *shown = installer.page(page);
     installer.stack->setCurrentWidget(shown);
 
     const QImage expected(picture);
@@ -340,7 +345,7 @@ void TestTavioInstall::notices()
     QFETCH(QByteArray, notice);
 
     Installer installer;
-    QWidget *page = sender == "options" ? static_cast<QWidget *>(installer.options) : installer.progress;
+    QWidget *page = installer.page(sender);
     QWidget *shown = notice == "MsgTipRunning" ? static_cast<QWidget *>(installer.running) : installer.error;
     QWidget *other = shown == installer.running ? static_cast<QWidget *>(installer.error) : installer.running;
 
@@ -425,7 +430,7 @@ void TestTavioInstall::closeUI()
 {
     QFETCH(QByteArray, sender);
     Installer installer;
-    QWidget *page = sender == "options" ? static_cast<QWidget *>(installer.options) : installer.progress;
+    QWidget *page = installer.page(sender);
     QVERIFY(QMetaObject::invokeMethod(page, "closeUI"));
     QVERIFY(installer.window.isHidden());
 }
