@@ -4,11 +4,16 @@
 // With --frameless it also takes the installer's kind of window: frameless,
 // with a translucent background around a white panel it draws itself, which
 // the system may create and show at another cost than an ordinary window.
+// With --raster its window is drawn by the raster engine only, never made
+// ready for OpenGL, as the installer's windows are.
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -22,13 +27,22 @@ protected:
     }
 };
 
+bool hasOption(int argc, char *argv[], const char *option)
+{
+    return std::find_if(argv + 1, argv + argc, [option](const char *arg) { return !std::strcmp(arg, option); })
+           != argv + argc;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Read before the application object exists, which is when Qt uses it.
+    if (hasOption(argc, argv, "--raster"))
+        QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     PanelDialog dialog;
-    if (app.arguments().contains(QStringLiteral("--frameless"))) {
+    if (hasOption(argc, argv, "--frameless")) {
         dialog.setWindowFlags(Qt::FramelessWindowHint);
         dialog.setAttribute(Qt::WA_TranslucentBackground);
     }

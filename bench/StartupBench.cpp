@@ -7,7 +7,10 @@
 //              line of the installer's Chinese text in its font (what any
 //              window with such text pays: finding the font, shaping), and
 //              that dialog once more as a frameless, translucent window like
-//              the installer's (what the drawn shadow's kind of window costs);
+//              the installer's (what the drawn shadow's kind of window costs)
+//              and once more drawn by the raster engine only, never made
+//              ready for OpenGL, like the installer's (the yardstick without
+//              what the installer no longer pays);
 //   install    from the click on the install button to the completion pane,
 //              split into the installation's steps by the time stamps that
 //              "%{time boot}" puts on the installer's debug output (the log
@@ -135,6 +138,7 @@ bool benchStartUp(VirtualDisplay &display, QVector<Program> &programs, int round
         printStartUp(program);
     std::printf("  ratio installer / bare dialog with text %.2f (goal: at most 1.15)\n", ratio(programs[0], programs[3]));
     std::printf("  ratio installer / frameless with text   %.2f\n", ratio(programs[0], programs[4]));
+    std::printf("  ratio installer / raster with text      %.2f\n", ratio(programs[0], programs[5]));
     std::printf("  ratio installer / bare dialog           %.2f\n", ratio(programs[0], programs[2]));
     std::printf("  ratio full / small payload              %.2f\n\n", ratio(programs[0], programs[1]));
     return true;
@@ -303,6 +307,7 @@ int main(int argc, char *argv[])
         { QStringLiteral("bare dialog"), parser.value(bare), {}, {}, {} },
         { QStringLiteral("bare dialog with text"), parser.value(bareText), {}, {}, {} },
         { QStringLiteral("frameless dialog with text"), parser.value(bareText), { QStringLiteral("--frameless") }, {}, {} },
+        { QStringLiteral("raster dialog with text"), parser.value(bareText), { QStringLiteral("--raster") }, {}, {} },
     };
 
     VirtualDisplay display;

@@ -1,7 +1,7 @@
 #include "app/InstallerProgram.h"
 
 #include "app/CommandLine.h"
-#include "app/DisplayScaling.h"
+#include "app/WidgetApplication.h"
 #include "app/ExitCode.h"
 #include "app/TavioInstall.h"
 #include "platform/Platform.h"
@@ -45,7 +45,7 @@ int InstallerProgram::main(int argc, char *argv[])
 
 int InstallerProgram::runWithWindow(int argc, char *argv[])
 {
-    DisplayScaling::enable();
+    WidgetApplication::prepare();
     QApplication app(argc, argv);
 
     // Reading the system's font list is a good part of the start and needs

@@ -1,7 +1,7 @@
 #include "uninstall/Uninstaller.h"
 
 #include "app/CommandLine.h"
-#include "app/DisplayScaling.h"
+#include "app/WidgetApplication.h"
 #include "globalinclude.h"
 #include "install/RunningProbe.h"
 #include "log/Log.h"
@@ -33,7 +33,7 @@ int Uninstaller::main(int argc, char *argv[])
     Platform::prepareEnvironment();
     const CommandLine line = CommandLine::parse(Platform::argumentText(argc, argv), CommandLine::After);
     if (line.isEmpty()) {
-        DisplayScaling::enable();
+        WidgetApplication::prepare();
         QApplication app(argc, argv);
         return int(runWithWindows(QCoreApplication::applicationFilePath()));
     }

@@ -2,7 +2,7 @@
 
 #include "PathGuard.h"
 
-#include "app/DisplayScaling.h"
+#include "app/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,7 +28,7 @@
 #define TAVIO_SCALED_TEST_MAIN(TestObject)                                                                            \
     int main(int argc, char *argv[])                                                                                  \
     {                                                                                                                 \
-        DisplayScaling::enable();                                                                                     \
+        WidgetApplication::prepare();                                                                                 \
         QApplication app(argc, argv);                                                                                 \
         TestObject tc;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                    \
