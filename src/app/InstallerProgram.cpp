@@ -1,9 +1,9 @@
 #include "app/InstallerProgram.h"
 
 #include "app/CommandLine.h"
-#include "app/WidgetApplication.h"
 #include "app/ExitCode.h"
 #include "app/TavioInstall.h"
+#include "app/WidgetApplication.h"
 #include "platform/Platform.h"
 #include "platform/RunningProgram.h"
 #include "unattended/UnattendedInstall.h"
