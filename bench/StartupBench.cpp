@@ -6,11 +6,12 @@
 //              dialog program built the same way, and that dialog with one
 //              line of the installer's Chinese text in its font (what any
 //              window with such text pays: finding the font, shaping), and
-//              that dialog once more as a frameless, translucent window like
-//              the installer's (what the drawn shadow's kind of window costs)
-//              and once more drawn by the raster engine only, never made
-//              ready for OpenGL, like the installer's (the yardstick without
-//              what the installer no longer pays);
+//              that dialog once more drawn by the raster engine only, never
+//              made ready for OpenGL, like the installer's (the yardstick
+//              without what the installer no longer pays), and once more
+//              besides as a frameless, translucent window like the
+//              installer's, whose mapping costs the X server more (the
+//              yardstick of the same kind of window: like for like);
 //   install    from the click on the install button to the completion pane,
 //              split into the installation's steps by the time stamps that
 //              "%{time boot}" puts on the installer's debug output (the log
@@ -137,8 +138,8 @@ bool benchStartUp(VirtualDisplay &display, QVector<Program> &programs, int round
     for (const Program &program : programs)
         printStartUp(program);
     std::printf("  ratio installer / bare dialog with text %.2f (goal: at most 1.15)\n", ratio(programs[0], programs[3]));
-    std::printf("  ratio installer / frameless with text   %.2f\n", ratio(programs[0], programs[4]));
-    std::printf("  ratio installer / raster with text      %.2f\n", ratio(programs[0], programs[5]));
+    std::printf("  ratio installer / raster with text      %.2f\n", ratio(programs[0], programs[4]));
+    std::printf("  ratio installer / raster frameless      %.2f (like for like)\n", ratio(programs[0], programs[5]));
     std::printf("  ratio installer / bare dialog           %.2f\n", ratio(programs[0], programs[2]));
     std::printf("  ratio full / small payload              %.2f\n\n", ratio(programs[0], programs[1]));
     return true;
@@ -306,8 +307,9 @@ int main(int argc, char *argv[])
         { QStringLiteral("TavioInstall, small payload"), parser.value(small), {}, {}, {} },
         { QStringLiteral("bare dialog"), parser.value(bare), {}, {}, {} },
         { QStringLiteral("bare dialog with text"), parser.value(bareText), {}, {}, {} },
-        { QStringLiteral("frameless dialog with text"), parser.value(bareText), { QStringLiteral("--frameless") }, {}, {} },
         { QStringLiteral("raster dialog with text"), parser.value(bareText), { QStringLiteral("--raster") }, {}, {} },
+        { QStringLiteral("raster frameless with text"), parser.value(bareText),
+          { QStringLiteral("--raster"), QStringLiteral("--frameless") }, {}, {} },
     };
 
     VirtualDisplay display;
