@@ -10,7 +10,7 @@
 //              made ready for OpenGL, like the installer's (the yardstick
 //              without what the installer no longer pays), and once more
 //              besides as a frameless, translucent window like the
-//              installer's, whose mapping costs the X server more (the
+//              installer's, which an X server may take longer to map (the
 //              yardstick of the same kind of window: like for like);
 //   install    from the click on the install button to the completion pane,
 //              split into the installation's steps by the time stamps that
