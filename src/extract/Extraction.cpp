@@ -187,12 +187,12 @@ bool Extraction::read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file)
 bool Extraction::prepare(int index)
 {
     Entry &entry = this->entry(index);
-    const QString folder = folderOf(entry.destination, entry.isFolder);
-    const QString link = m_folder.linkOnTheWay(folder);
-    if (!link.isEmpty())
-        return fail(index, Failure::LinkInTheWay, link);
-    if (!m_folder.make(folder, index))
+    entry.folder = m_folder.open(folderOf(entry.destination, entry.isFolder), index);
+    if (!entry.folder.isOpen()) {
+        if (!m_folder.linkFound().isEmpty())
+            return fail(index, Failure::LinkInTheWay, m_folder.linkFound());
         return fail(index, Failure::CreateFolder, entry.destination, QFileDevice::NoError, m_folder.errorText());
+    }
     return entry.isFolder ? prepareFolder(index) : prepareFile(index);
 }
 
@@ -200,8 +200,8 @@ bool Extraction::prepareFolder(int index)
 {
     Entry &entry = this->entry(index);
     if (entry.permissions) {
-        entry.folderModeBefore = QFile::permissions(entry.destination);
-        entry.folderModeChanged = QFile::setPermissions(entry.destination, entry.permissions);
+        entry.folderModeBefore = entry.folder.permissions();
+        entry.folderModeChanged = entry.folder.setPermissions(entry.permissions);
     }
     entry.state = Entry::State::Written;
     if (m_gathered)
@@ -212,10 +212,11 @@ bool Extraction::prepareFolder(int index)
 bool Extraction::prepareFile(int index)
 {
     Entry &entry = this->entry(index);
-    const QFileInfo file(entry.destination);
-    if (Platform::isLinkOrMountPoint(file))
+    entry.fileName = QFileInfo(entry.destination).fileName();
+    const OpenFolder::Kind kind = entry.folder.status(entry.fileName).kind;
+    if (kind == OpenFolder::Kind::Link)
         return fail(index, Failure::LinkInTheWay, entry.destination);
-    entry.existed = file.exists();
+    entry.existed = kind != OpenFolder::Kind::Missing;
     return true;
 }
 
@@ -282,7 +283,7 @@ void Extraction::runJob(JobQueue::Job &job, QByteArray &buffer, libdeflate_decom
     Entry &entry = this->entry(job.index);
     if (job.data) {
         // It waited for its turn, which has come.
-        m_gathered->finish(job, writeData(job.index, job.data) == Written::Done);
+        m_gathered->finish(job, writeData(job.index, job.data));
         return;
     }
     if (job.streams) {
@@ -302,72 +303,45 @@ void Extraction::runJob(JobQueue::Job &job, QByteArray &buffer, libdeflate_decom
         m_gathered->skip(job);
         return;
     }
-    for (;;) {
-        if (m_gathered->waitsForTurn(job, buffer, data))
-            return;
-        const Written written = writeData(job.index, data);
-        if (written != Written::Later) {
-            m_gathered->finish(job, written == Written::Done);
-            return;
-        }
-        job.ordered = true;
-    }
+    if (!m_gathered->waitsForTurn(job, buffer, data))
+        m_gathered->finish(job, writeData(job.index, data));
 }
 
-Extraction::Written Extraction::writeData(int index, const char *data)
+bool Extraction::writeData(int index, const char *data)
 {
     Entry &entry = this->entry(index);
-    DestinationFile file(entry.destination);
-    switch (open(index, file)) {
-    case DestinationFile::Opening::TakenMeanwhile:
-        return Written::Later;
-    case DestinationFile::Opening::InUse:
-        return Written::Done;
-    case DestinationFile::Opening::Failed:
-        return Written::Failed;
-    case DestinationFile::Opening::Opened:
-        break;
-    }
+    NewFile file(entry.folder, entry.fileName);
+    if (!begin(index, file))
+        return entry.state == Entry::State::InUse;
     if (!file.write(data, qint64(entry.data.size()))) {
         file.discard();
-        failFile(index, Failure::WriteFile, file);
-        return Written::Failed;
+        return failFile(index, Failure::WriteFile, file);
     }
-    file.finish(entry.permissions);
-    entry.state = Entry::State::Written;
-    return Written::Done;
+    return put(index, file);
 }
 
 bool Extraction::writeStreamed(int index)
 {
     Entry &entry = this->entry(index);
-    DestinationFile file(entry.destination);
-    const DestinationFile::Opening opening = open(index, file);
-    if (opening == DestinationFile::Opening::TakenMeanwhile)
-        return writeStreamed(index);
-    if (opening != DestinationFile::Opening::Opened)
-        return opening == DestinationFile::Opening::InUse;
+    NewFile file(entry.folder, entry.fileName);
+    if (!begin(index, file))
+        return entry.state == Entry::State::InUse;
     const auto write = [&file](const char *data, qint64 count) { return file.write(data, count); };
     const InPlaceEntry::Outcome outcome = entry.data.stream(write, StreamBufferSize);
     if (outcome != InPlaceEntry::Outcome::Done) {
         file.discard();
         return failFile(index, outcome == InPlaceEntry::Outcome::Stopped ? Failure::WriteFile : Failure::Archive, file);
     }
-    file.finish(entry.permissions);
-    entry.state = Entry::State::Written;
-    return true;
+    return put(index, file);
 }
 
 // QuaZipFile compares the checksum when the entry is closed.
 bool Extraction::writeDecoded(int index, QuaZipFile &source)
 {
     Entry &entry = this->entry(index);
-    DestinationFile file(entry.destination);
-    const DestinationFile::Opening opening = open(index, file);
-    if (opening == DestinationFile::Opening::TakenMeanwhile)
-        return writeDecoded(index, source);
-    if (opening != DestinationFile::Opening::Opened)
-        return opening == DestinationFile::Opening::InUse;
+    NewFile file(entry.folder, entry.fileName);
+    if (!begin(index, file))
+        return entry.state == Entry::State::InUse;
     // A read that fails may still have taken the entry to its end.
     QByteArray buffer(StreamBufferSize, Qt::Uninitialized);
     Failure failure = Failure::None;
@@ -387,42 +361,49 @@ bool Extraction::writeDecoded(int index, QuaZipFile &source)
         file.discard();
         return failFile(index, failure, file);
     }
-    file.finish(entry.permissions);
-    entry.state = Entry::State::Written;
-    return true;
+    return put(index, file);
 }
 
-// A file that was there is looked at once more just before it is opened:
-// a link may have taken its place since the walk passed it. Something that
-// appeared where a new file was to go counts as such a file from then on.
-DestinationFile::Opening Extraction::open(int index, DestinationFile &file)
+// The destination is looked at once more, in its open folder, just before
+// the new file is made: a link may have taken its place since the walk
+// passed it. It would only be replaced, but it says that someone is at work
+// in the folder.
+bool Extraction::begin(int index, NewFile &file)
 {
     Entry &entry = this->entry(index);
     if (!entry.announced) {
         announce(entry.destination, false);
         entry.announced = true;
     }
-    if (entry.existed && Platform::isLinkOrMountPoint(QFileInfo(entry.destination))) {
-        fail(index, Failure::LinkInTheWay, entry.destination);
-        return DestinationFile::Opening::Failed;
-    }
-    const DestinationFile::Opening opening = file.open(entry.existed, EntryName::mayStayInUse(entry.name, entry.destination));
-    switch (opening) {
-    case DestinationFile::Opening::Opened:
-        entry.createdFile = !entry.existed;
-        break;
-    case DestinationFile::Opening::InUse:
-        DEBUG_LINE << entry.destination << " no return false";
-        entry.state = Entry::State::InUse;
-        break;
-    case DestinationFile::Opening::Failed:
-        failFile(index, Failure::OpenFile, file);
-        break;
-    case DestinationFile::Opening::TakenMeanwhile:
-        entry.existed = true;
-        break;
-    }
-    return opening;
+    if (entry.folder.status(entry.fileName).kind == OpenFolder::Kind::Link)
+        return fail(index, Failure::LinkInTheWay, entry.destination);
+    if (file.open())
+        return true;
+    return tolerate(index) || failFile(index, Failure::OpenFile, file);
+}
+
+// Renames the written file over its destination. One that cannot be
+// replaced (held by a running program) fails the extraction unless it may
+// stay in use.
+bool Extraction::put(int index, NewFile &file)
+{
+    Entry &entry = this->entry(index);
+    if (!file.commit(entry.permissions))
+        return tolerate(index) || failFile(index, file.isBusy() ? Failure::OpenFile : Failure::WriteFile, file);
+    entry.createdFile = !entry.existed;
+    entry.state = Entry::State::Written;
+    return true;
+}
+
+// A tolerated file stays as it was on disk.
+bool Extraction::tolerate(int index)
+{
+    Entry &entry = this->entry(index);
+    if (!EntryName::mayStayInUse(entry.name, entry.destination))
+        return false;
+    DEBUG_LINE << entry.destination << " no return false";
+    entry.state = Entry::State::InUse;
+    return true;
 }
 
 // Keeps the first failure in archive order; always false.
@@ -437,7 +418,7 @@ bool Extraction::fail(int index, ExtractionResult::Failure kind, const QString &
     return false;
 }
 
-bool Extraction::failFile(int index, ExtractionResult::Failure kind, const DestinationFile &file)
+bool Extraction::failFile(int index, ExtractionResult::Failure kind, const NewFile &file)
 {
     Entry &entry = this->entry(index);
     entry.createdFile = false;
@@ -481,11 +462,11 @@ void Extraction::undoAfter(int index)
 {
     for (int i = int(m_entries.size()) - 1; i > index; --i) {
         Entry &entry = m_entries[i];
-        if (entry.createdFile && entry.state == Entry::State::Written && QFile::remove(entry.destination))
+        if (entry.createdFile && entry.state == Entry::State::Written && entry.folder.removeFile(entry.fileName))
             entry.state = Entry::State::Pending;
         if (entry.isFolder) {
             if (entry.folderModeChanged)
-                QFile::setPermissions(entry.destination, entry.folderModeBefore);
+                entry.folder.setPermissions(entry.folderModeBefore);
             entry.state = Entry::State::Pending;
         }
     }
@@ -498,7 +479,7 @@ void Extraction::rollBack(int failed)
 {
     for (int i = 0; i < failed && i < int(m_entries.size()); ++i) {
         Entry &entry = m_entries[i];
-        if (!QFile::remove(entry.destination))
+        if (entry.isFolder || !entry.folder.removeFile(entry.fileName))
             return;
         entry.state = Entry::State::Pending;
     }

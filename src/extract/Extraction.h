@@ -1,13 +1,15 @@
 #pragma once
 
-#include "extract/DestinationFile.h"
 #include "extract/ExtractionResult.h"
 #include "extract/InPlaceEntry.h"
 #include "extract/JobQueue.h"
 #include "extract/TargetFolder.h"
+#include "platform/NewFile.h"
+#include "platform/OpenFolder.h"
 
 #include <QDir>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <deque>
@@ -34,6 +36,10 @@ class MappedArchive;
 // meets one already gathered (the same file, or a file where a folder is to
 // go), the gathered ones are written first, as the order of the archive
 // wants.
+//
+// Every file is written anew under a temporary name in its open folder and
+// renamed over its destination (NewFile): what stood there, a link or a file
+// with other names among them, is replaced, never written through.
 //
 // After a failure the disk is left as an extraction in archive order leaves
 // it: what was done for entries after the failing one is undone (new files
@@ -70,11 +76,13 @@ private:
 
         QString name;
         QString destination;
+        OpenFolder folder;   // holding the file; the folder itself for a folder entry
+        QString fileName;    // in folder
         bool isFolder = false;
         QFileDevice::Permissions permissions;
         bool inPlace = false;
         InPlaceEntry data;
-        bool existed = false;      // a file was at the destination before
+        bool existed = false;      // something was at the destination before
         bool announced = false;
         State state = State::Pending;
         bool createdFile = false;  // written where nothing was before
@@ -89,7 +97,6 @@ private:
         QFileDevice::FileError fileError = QFileDevice::NoError;
         QString errorText;
     };
-    enum class Written { Done, Failed, Later };
 
     void walk();
     bool walkEntry(int index, const QString &to = QString());
@@ -102,13 +109,15 @@ private:
     bool drain();
     void work();
     void runJob(JobQueue::Job &job, QByteArray &buffer, struct libdeflate_decompressor *decompressor);
-    Written writeData(int index, const char *data);
+    bool writeData(int index, const char *data);
     bool writeStreamed(int index);
     bool writeDecoded(int index, QuaZipFile &file);
-    DestinationFile::Opening open(int index, DestinationFile &file);
+    bool begin(int index, NewFile &file);
+    bool put(int index, NewFile &file);
+    bool tolerate(int index);
     bool fail(int index, ExtractionResult::Failure kind, const QString &path,
               QFileDevice::FileError fileError = QFileDevice::NoError, const QString &errorText = QString());
-    bool failFile(int index, ExtractionResult::Failure kind, const DestinationFile &file);
+    bool failFile(int index, ExtractionResult::Failure kind, const NewFile &file);
     bool hasFailed() const;
     void add(const Entry &entry);
     Entry &entry(int index);

@@ -1,18 +1,7 @@
 #include "extract/TargetFolder.h"
 
-#include "platform/Platform.h"
-
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-QString parentOf(const QString &path)
-{
-    return QFileInfo(path).path();
-}
-
-} // namespace
 
 namespace Tavio {
 
@@ -22,48 +11,85 @@ TargetFolder::TargetFolder(const QString &path, const Announce &announce)
 {
 }
 
-QString TargetFolder::linkOnTheWay(const QString &folder) const
+OpenFolder TargetFolder::open(const QString &folder, int entry)
 {
-    QString known = folder;
-    while (known.size() > m_path.size() && !m_known.contains(known))
-        known = parentOf(known);
-    return known == folder ? QString() : Platform::linkBelow(known, folder);
-}
-
-bool TargetFolder::make(const QString &folder, int entry)
-{
-    for (const QString &path : missingOnTheWay(folder)) {
-        m_announce(path, true);
-        if (QDir().mkdir(path)) {
-            m_created.append({ path, entry });
-            continue;
-        }
-        // Read at once: the next file call may change it.
-        const QString error = qt_error_string();
-        if (!QFileInfo(path).isDir()) {
-            m_errorText = error;
-            return false;
-        }
+    const auto known = m_open.constFind(folder);
+    if (known != m_open.constEnd())
+        return *known;
+    if (folder == m_path)
+        return openTarget(entry);
+    // Entry names are checked before they become paths; this is the last word.
+    if (!folder.startsWith(m_path + QLatin1Char('/'))) {
+        m_linkFound.clear();
+        m_errorText = QStringLiteral("outside the target folder");
+        return OpenFolder();
     }
-    remember(folder);
-    return true;
+    const QFileInfo info(folder);
+    const OpenFolder parent = open(info.path(), entry);
+    if (!parent.isOpen())
+        return parent;
+    const OpenFolder opened = openBelow(parent, info.fileName(), entry);
+    if (opened.isOpen())
+        m_open.insert(folder, opened);
+    return opened;
 }
 
-QStringList TargetFolder::missingOnTheWay(const QString &folder) const
+// The deepest folder on the target's way that can be opened, then the rest
+// made from there.
+OpenFolder TargetFolder::openTarget(int entry)
 {
     QStringList missing;
-    for (QString path = folder; !m_known.contains(path) && !QFileInfo(path).isDir(); path = parentOf(path)) {
-        missing.prepend(path);
-        if (parentOf(path) == path)
-            break;
+    QString existing = m_path;
+    OpenFolder folder = OpenFolder::open(existing);
+    while (!folder.isOpen() && !folder.linkInTheWay() && QFileInfo(existing).path() != existing) {
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+        folder = OpenFolder::open(existing);
     }
-    return missing;
+    if (folder.linkInTheWay())
+        return refuse(folder.path());
+    for (const QString &name : qAsConst(missing)) {
+        if (!folder.isOpen())
+            break;
+        folder = openBelow(folder, name, entry);
+    }
+    if (folder.isOpen())
+        m_open.insert(m_path, folder);
+    return folder;
 }
 
-void TargetFolder::remember(const QString &folder)
+OpenFolder TargetFolder::openBelow(const OpenFolder &parent, const QString &name, int entry)
 {
-    for (QString path = folder; path.size() > m_path.size() && !m_known.contains(path); path = parentOf(path))
-        m_known.insert(path);
+    OpenFolder folder = parent.folder(name);
+    if (folder.linkInTheWay() || (folder.isOpen() && folder.isMountPoint()))
+        return refuse(folder.path());
+    if (folder.isOpen())
+        return folder;
+    if (parent.status(name).kind != OpenFolder::Kind::Missing)
+        return failToCreate(folder);
+    m_announce(folder.path(), true);
+    bool created = false;
+    folder = parent.makeFolder(name, &created);
+    if (folder.linkInTheWay())
+        return refuse(folder.path());
+    if (!folder.isOpen())
+        return failToCreate(folder);
+    if (created)
+        m_created.append({ parent, name, folder.path(), entry });
+    return folder;
+}
+
+OpenFolder TargetFolder::refuse(const QString &link)
+{
+    m_linkFound = link;
+    return OpenFolder();
+}
+
+OpenFolder TargetFolder::failToCreate(const OpenFolder &attempt)
+{
+    m_linkFound.clear();
+    m_errorText = attempt.errorText();
+    return OpenFolder();
 }
 
 QStringList TargetFolder::created() const
@@ -77,8 +103,11 @@ QStringList TargetFolder::created() const
 void TargetFolder::removeCreatedAfter(int entry)
 {
     for (int i = m_created.size() - 1; i >= 0; --i) {
-        if (m_created.at(i).entry > entry && QDir().rmdir(m_created.at(i).path))
+        const Created &folder = m_created.at(i);
+        if (folder.entry > entry && folder.parent.removeFolder(folder.name)) {
+            m_open.remove(folder.path);
             m_created.remove(i);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QSet>
+#include "platform/OpenFolder.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -9,13 +11,16 @@
 
 namespace Tavio {
 
-// The folder an archive is extracted into, as one extraction finds and
-// changes it: which folders below it are known to be free of links, and
-// which ones the extraction created.
+// The folder an archive is extracted into, as one extraction opens and
+// changes it: the folders below it that it holds open, and those it
+// created.
 //
-// Links are looked for only below the target, which itself may be a link or
-// a mount point (a drive mounted into a folder). Each folder is looked at
-// once: the payload's entries share a few dozen folders.
+// Every folder is opened once, from the one above it, never through a
+// symbolic link, junction or mount point (OpenFolder); files are then
+// written into the open folders, so a folder swapped for a link meanwhile
+// leads nowhere. The way to the target is opened from its drive in the same
+// way, except that a drive mounted on the way is fine: the target may be
+// such a folder.
 class TargetFolder
 {
 public:
@@ -24,15 +29,13 @@ public:
 
     TargetFolder(const QString &path, const Announce &announce);
 
-    // The first symbolic link, junction or mount point on the way from the
-    // target down to folder (a path inside it), folder included; empty when
-    // there is none.
-    QString linkOnTheWay(const QString &folder) const;
-
-    // Creates folder and the folders missing on its way, each announced
-    // first, on behalf of the entry with the given index. False when one
-    // cannot be created; errorText() then says why.
-    bool make(const QString &folder, int entry);
+    // The folder (a clean path inside the target, or the target), opened,
+    // with the folders missing on its way created, each announced first, on
+    // behalf of the entry with the given index. Not open when that fails:
+    // linkFound() is then the link, junction or mount point in the way, or
+    // empty when a folder could not be created, errorText() saying why.
+    OpenFolder open(const QString &folder, int entry);
+    const QString &linkFound() const { return m_linkFound; }
     const QString &errorText() const { return m_errorText; }
 
     // The folders created and still there, in the order of creation.
@@ -43,17 +46,22 @@ public:
 private:
     struct Created
     {
+        OpenFolder parent;
+        QString name;
         QString path;
         int entry;
     };
 
-    QStringList missingOnTheWay(const QString &folder) const;
-    void remember(const QString &folder);
+    OpenFolder openTarget(int entry);
+    OpenFolder openBelow(const OpenFolder &parent, const QString &name, int entry);
+    OpenFolder refuse(const QString &link);
+    OpenFolder failToCreate(const OpenFolder &attempt);
 
     const QString m_path;
     const Announce m_announce;
-    QSet<QString> m_known; // folders below the target without links, or created here
+    QHash<QString, OpenFolder> m_open; // by clean path
     QVector<Created> m_created;
+    QString m_linkFound;
     QString m_errorText;
 };
 

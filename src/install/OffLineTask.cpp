@@ -9,6 +9,7 @@
 #include "log/Log.h"
 #include "manifest/InstallManifest.h"
 #include "manifest/ManifestJournal.h"
+#include "platform/OpenFolder.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
 #include "removal/DeleteDirectoryThread.h"
@@ -195,22 +196,24 @@ void OffLineTask::installVc_r()
 }
 
 // The product looks for the runtime installer in its per-user data folder.
-// False when that folder cannot be made, which skips the runtime step.
+// False when that folder cannot be made, which skips the runtime step. The
+// folder is the user's: it is opened from its drive, never through a link,
+// and the copy is written anew in it, never through a file that was there.
 bool OffLineTask::copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder)
 {
-    const QString localDataFolder = dataFolder.local();
-    if (!QDir(localDataFolder).exists() && !QDir().mkdir(localDataFolder)) {
+    const QFileInfo data(QDir::cleanPath(dataFolder.local()));
+    const OpenFolder folder = SafeRemove::open(data.path()).makeFolder(data.fileName());
+    if (!folder.isOpen()) {
         WRITE_LOG("TAVIO_DATA_PATH.mkdir fail");
         return false;
     }
-    const QString copy = (dataFolder / Product::RuntimeInstaller).local();
-    if (QFile::exists(installer.local())) {
-        if (QFile::exists(copy))
-            SafeRemove::removeFile(copy);
-        QFile source(installer.local());
-        if (!source.copy(copy))
-            WRITE_LOG("cannot copy to %s: %s", logPath(copy).constData(), source.errorString().toUtf8().constData());
-    }
+    const QFileInfo source(QDir::cleanPath(installer.local()));
+    const OpenFolder sourceFolder = SafeRemove::open(source.path());
+    if (sourceFolder.status(source.fileName()).kind == OpenFolder::Kind::Missing)
+        return true;
+    if (!sourceFolder.copy(source.fileName(), folder, Product::RuntimeInstaller))
+        WRITE_LOG("cannot copy to %s: %s", logPath(folder.filePath(Product::RuntimeInstaller)).constData(),
+                  sourceFolder.errorText().toUtf8().constData());
     return true;
 }
 
@@ -240,40 +243,27 @@ void OffLineTask::installFonts()
     QList<WindowsPath> installed;
     // Only the payload's own fonts: never what a link in the installation
     // folder leads to.
-    const QString link = Platform::linkBelow(QDir::cleanPath(WindowsPath(installPath).local()),
-                                             QDir::cleanPath(sourceFolder.local()));
-    const QDir source(sourceFolder.local());
-    if (!link.isEmpty()) {
-        WRITE_LOG("not following %s", logPath(link).constData());
-    } else if (source.exists()) {
-        // QDir sorts by name, ignoring case, unless told otherwise.
-        const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            if (!entry.isFile() || entry.isSymLink())
-                continue;
-            const QString name = entry.fileName();
-            // The start-up benchmark takes the first of these lines for the
-            // start of the font step.
-            DEBUG_LINE << sourceFolder.text() + QLatin1Char('/') + name;
-            copyFont(entry.filePath(), FontsFolder / name);
-            if (registerFont(name))
-                installed.append(FontsFolder / name);
-        }
+    const OpenFolder source = SafeRemove::open(QDir::cleanPath(sourceFolder.local()));
+    const OpenFolder fonts = OpenFolder::open(QDir::cleanPath(FontsFolder.local()));
+    QStringList names = source.entries();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : qAsConst(names)) {
+        if (source.status(name).kind != OpenFolder::Kind::File)
+            continue;
+        // The start-up benchmark takes the first of these lines for the
+        // start of the font step.
+        DEBUG_LINE << sourceFolder.text() + QLatin1Char('/') + name;
+        // A font the system holds open cannot be replaced; the old one then stays.
+        if (!source.copy(name, fonts, name))
+            WRITE_LOG("cannot copy %s: %s", (FontsFolder / name).text().toUtf8().constData(),
+                      source.errorText().toUtf8().constData());
+        if (registerFont(name))
+            installed.append(FontsFolder / name);
     }
     // One announcement for all: every running program rereads its fonts.
     Platform::announceFonts(installed);
     emit flushLabel(QStringLiteral("正在安装主播喜欢的字体..."));
-}
-
-// A font the system holds open cannot be replaced; the old one then stays.
-void OffLineTask::copyFont(const QString &source, const WindowsPath &destination)
-{
-    const QString localDestination = destination.local();
-    if (QFile::exists(localDestination))
-        SafeRemove::removeFile(localDestination);
-    QFile font(source);
-    if (!font.copy(localDestination))
-        WRITE_LOG("cannot copy %s: %s", destination.text().toUtf8().constData(), font.errorString().toUtf8().constData());
 }
 
 // Windows loads the fonts that the registry records, at sign-in; a file that

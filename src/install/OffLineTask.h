@@ -64,7 +64,6 @@ private:
     bool recordInstallation(const QString &localFolder);
     static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
     void runRuntimeInstaller(const WindowsPath &installer);
-    static void copyFont(const QString &source, const WindowsPath &destination);
     static bool registerFont(const QString &fileName);
     static bool isFontFile(const QString &recorded);
 

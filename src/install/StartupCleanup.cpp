@@ -6,7 +6,6 @@
 #include "removal/DeleteDirectory.h"
 #include "removal/SafeRemove.h"
 
-#include <QFile>
 
 namespace {
 
@@ -36,28 +35,10 @@ void StartupCleanup::delWebCookie()
     // Any user can put a link or junction in these folders; the cleanup never
     // goes through one (it would reach another user's data), only removes one
     // standing where the folder or file itself should be.
-    const WindowsPath localAppData(withSlashes(appData + QStringLiteral("\\..\\Local")));
-    DEBUG_LINE << cleanWithoutLinks(localAppData, WindowsPath(localData));
-    DEBUG_LINE << cleanWithoutLinks(WindowsPath(appData), WindowsPath(browserConfig));
+    DEBUG_LINE << DeleteDirectory(WindowsPath(localData), true);
+    DEBUG_LINE << DeleteDirectory(WindowsPath(browserConfig), true);
 
     const WindowsPath guidance(appData + QStringLiteral("\\Corvane\\GuidanceLite"));
     DEBUG_LINE << guidance;
-    if (!linkOnTheWay(WindowsPath(appData), guidance))
-        QFile::remove(guidance.local());
-}
-
-bool StartupCleanup::cleanWithoutLinks(const WindowsPath &base, const WindowsPath &folder)
-{
-    if (linkOnTheWay(base, folder))
-        return false;
-    return DeleteDirectory(folder, true);
-}
-
-// Says so in the log when there is one.
-bool StartupCleanup::linkOnTheWay(const WindowsPath &base, const WindowsPath &path)
-{
-    const QString link = SafeRemove::linkOnTheWay(base.local(), path.local());
-    if (!link.isEmpty())
-        WRITE_LOG("not following %s", logPath(link).constData());
-    return !link.isEmpty();
+    SafeRemove::removeFile(guidance.local());
 }

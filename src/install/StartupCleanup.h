@@ -1,7 +1,5 @@
 #pragma once
 
-class WindowsPath;
-
 // Web data that the product's embedded browser left in the user's folders,
 // removed at every start of the installer (with or without its window) and
 // by the uninstaller: the newly installed version would otherwise pick it up.
@@ -12,8 +10,4 @@ public:
     // and the guidance marker below the user's application-data folder.
     // Nothing is shown; what cannot be removed stays.
     static void delWebCookie();
-
-private:
-    static bool cleanWithoutLinks(const WindowsPath &base, const WindowsPath &folder);
-    static bool linkOnTheWay(const WindowsPath &base, const WindowsPath &path);
 };

@@ -1,11 +1,9 @@
 #include "manifest/InstallManifest.h"
 
-#include "platform/Platform.h"
+#include "platform/NewFile.h"
+#include "platform/OpenFolder.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 const QString InstallManifest::FileName = QStringLiteral("CorvaneLite.manifest");
 const QString InstallManifest::JournalName = QStringLiteral("CorvaneLite.manifest.journal");
@@ -29,25 +27,19 @@ bool staysInside(const QString &path)
     return true;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
 InstallManifest InstallManifest::read(const QString &localFolder)
 {
     InstallManifest manifest;
-    const QDir folder(localFolder);
+    const OpenFolder folder = OpenFolder::open(localFolder);
     for (const QString &name : { FileName, JournalName }) {
-        const QString path = folder.filePath(name);
         // A manifest is a plain file of the folder's own, never one a link leads to.
-        if (QFileInfo(path).isFile() && !Platform::isLinkOrMountPoint(QFileInfo(path))) {
-            manifest.m_recorded = true;
-            manifest.readLines(readAll(path));
-        }
+        if (folder.status(name).kind != OpenFolder::Kind::File)
+            continue;
+        manifest.m_recorded = true;
+        manifest.readLines(folder.readAll(name, MaxSize));
     }
     return manifest;
 }
@@ -90,13 +82,11 @@ void InstallManifest::addCreatedLevels(int levels)
 
 void InstallManifest::keepWhatExists(const QString &localFolder)
 {
-    const QDir folder(localFolder);
+    const OpenFolder folder = OpenFolder::open(localFolder);
     const auto isThere = [&](const QString &relative, bool wantFolder) {
-        const QString path = folder.filePath(relative);
-        if (!Platform::linkBelow(localFolder, path).isEmpty())
-            return false;
-        const QFileInfo info(path);
-        return wantFolder ? info.isDir() : info.isFile();
+        const OpenFolder parent = folder.folderAt(relative.section(QLatin1Char('/'), 0, -2));
+        const OpenFolder::Kind kind = parent.status(relative.section(QLatin1Char('/'), -1)).kind;
+        return kind == (wantFolder ? OpenFolder::Kind::Folder : OpenFolder::Kind::File);
     };
     QStringList files, folders;
     for (const QString &file : qAsConst(m_files)) {
@@ -119,27 +109,20 @@ void InstallManifest::keepWhatExists(const QString &localFolder)
 
 bool InstallManifest::write(const QString &localFolder, QString *errorText) const
 {
-    const QDir folder(localFolder);
-    // QSaveFile would write through a link to wherever it leads.
-    const QString path = folder.filePath(FileName);
-    if (Platform::isLinkOrMountPoint(QFileInfo(path)))
-        QFile::remove(path);
-    QSaveFile manifest(path);
-    if (!manifest.open(QIODevice::WriteOnly)) {
-        *errorText = manifest.errorString();
-        return false;
-    }
-    manifest.write(levelsLine(m_createdLevels));
+    QByteArray text = levelsLine(m_createdLevels);
     for (const QString &subfolder : m_folders)
-        manifest.write(folderLine(subfolder));
+        text += folderLine(subfolder);
     for (const QString &file : m_files)
-        manifest.write(fileLine(file));
-    if (!manifest.commit()) {
-        *errorText = manifest.errorString();
+        text += fileLine(file);
+    // Made anew and renamed over the old one, on disk before it is.
+    const OpenFolder folder = OpenFolder::open(localFolder);
+    NewFile manifest(folder, FileName);
+    if (!manifest.open() || !manifest.write(text.constData(), text.size()) || !manifest.commit({}, true)) {
+        *errorText = manifest.errorText();
         return false;
     }
     // What the journal recorded is in the manifest now.
-    QFile::remove(folder.filePath(JournalName));
+    folder.removeFile(JournalName);
     return true;
 }
 

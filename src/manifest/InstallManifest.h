@@ -27,6 +27,8 @@ class InstallManifest
 public:
     static const QString FileName;
     static const QString JournalName;
+    // More than any installation records; a larger file is not read.
+    static constexpr qint64 MaxSize = 16 * 1024 * 1024;
 
     // The manifest and leftover journal of the installation in localFolder,
     // merged; isRecorded() is false when the folder has neither.

@@ -1,18 +1,14 @@
 #include "manifest/ManifestJournal.h"
 
 #include "manifest/InstallManifest.h"
-#include "platform/Platform.h"
-
-#include <QFileInfo>
 
 ManifestJournal::ManifestJournal(const QString &localFolder)
     : m_folder(localFolder)
-    , m_file(m_folder.filePath(InstallManifest::JournalName))
+    , m_file(OpenFolder::open(localFolder), InstallManifest::JournalName)
 {
-    // Appending would follow a link planted in its place.
-    if (Platform::isLinkOrMountPoint(QFileInfo(m_file.fileName())))
-        QFile::remove(m_file.fileName());
-    m_file.open(QIODevice::Append | QIODevice::Unbuffered);
+    const OpenFolder folder = OpenFolder::open(localFolder);
+    const QByteArray earlier = folder.readAll(InstallManifest::JournalName, InstallManifest::MaxSize);
+    m_open = m_file.open() && m_file.write(earlier.constData(), earlier.size()) && m_file.commit();
 }
 
 void ManifestJournal::noteCreatedLevels(int levels)
@@ -32,6 +28,6 @@ void ManifestJournal::noteFolder(const QString &localPath)
 
 void ManifestJournal::append(const QByteArray &line)
 {
-    if (m_file.isOpen())
-        m_file.write(line);
+    if (m_open)
+        m_file.write(line.constData(), line.size());
 }

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "platform/NewFile.h"
+#include "platform/OpenFolder.h"
+
 #include <QDir>
-#include <QFile>
 #include <QString>
 
 // The journal of an installation run (see InstallManifest): every file and
 // folder is noted here before it is made, each line on disk before the call
 // returns, so that a run killed at any moment leaves a record of what it may
 // have made. InstallManifest::write() takes the journal in and removes it.
+//
+// A journal left by an earlier run is continued: its lines are copied into
+// a journal made anew, which takes its place. Nothing is ever appended to a
+// file that was there before, which may have other names elsewhere.
 class ManifestJournal
 {
 public:
@@ -15,8 +21,8 @@ public:
     // noted when it cannot be opened; errorText() says why.
     explicit ManifestJournal(const QString &localFolder);
 
-    bool isOpen() const { return m_file.isOpen(); }
-    QString errorText() const { return m_file.errorString(); }
+    bool isOpen() const { return m_open; }
+    QString errorText() const { return m_file.errorText(); }
 
     // How many levels of the folder's own path this run created.
     void noteCreatedLevels(int levels);
@@ -28,5 +34,6 @@ private:
     void append(const QByteArray &line);
 
     QDir m_folder;
-    QFile m_file;
+    NewFile m_file;
+    bool m_open = false;
 };

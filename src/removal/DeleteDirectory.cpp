@@ -1,56 +1,67 @@
 #include "removal/DeleteDirectory.h"
 
 #include "log/Log.h"
+#include "platform/OpenFolder.h"
 #include "platform/WindowsPath.h"
 #include "removal/SafeRemove.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-// The recursion works on this machine's paths: the caller's folder is mapped
-// once, and names found on disk are never mapped again.
-bool DeleteDirectory(const QFileInfo &folderInfo, bool logEachFile)
-{
-    if (SafeRemove::isLink(folderInfo))
-        return SafeRemove::removeLink(folderInfo.filePath());
-    if (!SafeRemove::isRealFolder(folderInfo))
-        return true;
+namespace {
 
-    const QString folder = folderInfo.absoluteFilePath();
-    QDir dir(folder);
-    // Hidden and system entries are not listed, so they and their folders stay.
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (SafeRemove::isRealFolder(entry)) {
-            DeleteDirectory(entry, logEachFile);
+// Empties an open folder as far as it can. Hidden and system entries are
+// passed over, so they and their folders stay; links go as themselves.
+void removeEntries(const OpenFolder &folder, bool logEachFile)
+{
+    QStringList names = folder.entries();
+    // As a listing of the folder gives them: by name, ignoring case.
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : qAsConst(names)) {
+        const OpenFolder::Status entry = folder.status(name);
+        if (entry.hidden || entry.kind == OpenFolder::Kind::Missing)
+            continue;
+        if (entry.kind == OpenFolder::Kind::Folder) {
+            const OpenFolder subfolder = folder.folder(name);
+            if (subfolder.isOpen())
+                removeEntries(subfolder, logEachFile);
+            folder.removeFolder(name);
             continue;
         }
-        const bool removed = SafeRemove::removeFile(entry.absoluteFilePath());
+        const bool removed = SafeRemove::removeFile(folder, name);
         if (logEachFile)
-            WRITE_LOG("%s , ret = %d", entry.fileName().toUtf8().constData(), removed ? 1 : 0);
+            writeLog(__FILE__, "DeleteDirectory", __LINE__, "%s , ret = %d", name.toUtf8().constData(), removed ? 1 : 0);
     }
-
-    // rmpath would go on to remove every parent left empty; a marker beside
-    // the folder keeps its parent. A file already there under the marker's
-    // name does the same job and is never touched. Without a marker (the
-    // parent refused it) only the folder itself may go.
-    const QString marker = folder + QStringLiteral("_tmp");
-    QFile markerFile(marker);
-    const bool markerMade = markerFile.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    markerFile.close();
-
-    const bool removed = markerMade ? QDir().rmpath(folder) : QDir().rmdir(folder);
-
-    if (markerMade)
-        QFile::remove(marker);
-    return removed;
 }
 
+} // namespace
+
+// The folder is opened from its drive without following links, and every
+// entry removed by its name in the folder opened so: a folder that becomes
+// a link meanwhile takes nothing of elsewhere with it.
 bool DeleteDirectory(const WindowsPath &folder, bool logEachFile)
 {
     if (folder.isEmpty() || SafeRemove::isRoot(folder))
         return false;
-    // Without the separator a trailing one leaves, a link is seen as a link.
-    return DeleteDirectory(QFileInfo(QDir::cleanPath(folder.local())), logEachFile);
+    const QFileInfo local(QDir::cleanPath(folder.local()));
+    const OpenFolder parent = SafeRemove::open(local.path());
+    if (!parent.isOpen())
+        return !parent.linkInTheWay() && !QFileInfo::exists(local.path());
+    const QString name = local.fileName();
+    switch (parent.status(name).kind) {
+    case OpenFolder::Kind::Missing:
+        return true;
+    case OpenFolder::Kind::Link:
+        return parent.removeFile(name);
+    case OpenFolder::Kind::Folder:
+        break;
+    default:
+        return true; // not a folder: nothing to clean
+    }
+    const OpenFolder opened = parent.folder(name);
+    if (opened.isOpen())
+        removeEntries(opened, logEachFile);
+    // Only the folder itself: its parent stays, even when left empty.
+    return parent.removeFolder(name);
 }

@@ -10,6 +10,8 @@
 #include "removal/SafeRemove.h"
 
 #include <QDir>
+
+#include <climits>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,7 +62,7 @@ void DeleteDirectoryThread::doTheDeleteAction()
 // (its target may be anything, system folders included).
 bool DeleteDirectoryThread::mayEnterInstallFolder() const
 {
-    return isUsableFolder() && !SafeRemove::isLink(QFileInfo(localFolder(installFolder())));
+    return isUsableFolder() && OpenFolder::open(localFolder(installFolder())).isOpen();
 }
 
 // A relative or drive-relative folder ("CorvaneLite", "D:x") would be taken
@@ -152,13 +154,14 @@ bool DeleteDirectoryThread::deleteFilesAndFolders()
 void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
 {
     // A folder that is a link loses only the link, never its target's contents.
-    const QFileInfo folderInfo(localFolder(folder));
-    const bool folderIsLink = SafeRemove::isLink(folderInfo);
+    const QString local = localFolder(folder);
+    const OpenFolder opened = SafeRemove::open(local);
+    const bool folderIsLink = opened.linkInTheWay() && opened.path() == local;
 
     InstallManifest manifest;
-    if (!folderIsLink) {
-        manifest = recordedItems(folderInfo.filePath());
-        deleteRecordedItems(folderInfo.filePath(), manifest);
+    if (opened.isOpen()) {
+        manifest = recordedItems(local);
+        deleteRecordedItems(opened, manifest);
     }
 
     for (const WindowsPath &shortcut :
@@ -167,9 +170,9 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
     DeleteDirectory(Product::startMenuFolder());
 
     if (folderIsLink)
-        SafeRemove::removeLink(folderInfo.filePath());
-    else
-        removeInstallFolder(folderInfo.filePath(), manifest);
+        SafeRemove::removeFile(local);
+    else if (opened.isOpen())
+        removeInstallFolder(local, manifest);
 }
 
 // What the installation in the folder wrote, as its manifest records it. An
@@ -200,36 +203,33 @@ InstallManifest DeleteDirectoryThread::recordedItems(const QString &localFolder)
 }
 
 // Exactly the recorded files, then the recorded folders that are left empty,
-// deepest first; nothing is entered or deleted through a link or mount point.
-void DeleteDirectoryThread::deleteRecordedItems(const QString &localFolder, const InstallManifest &manifest)
+// deepest first, each by its name in its folder opened from the installation
+// folder: nothing is entered or deleted through a link or mount point.
+void DeleteDirectoryThread::deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest)
 {
-    const QDir folder(localFolder);
-    for (const QString &file : manifest.files()) {
-        const QString path = folder.filePath(file);
-        const QString link = SafeRemove::linkOnTheWay(localFolder, path);
-        if (!link.isEmpty()) {
-            WRITE_LOG("not following %s", logPath(link).constData());
-            continue;
-        }
-        SafeRemove::removeFile(path);
-    }
+    const auto parentOf = [&folder](const QString &relative) {
+        const OpenFolder parent = folder.folderAt(relative.section(QLatin1Char('/'), 0, -2));
+        if (parent.linkInTheWay())
+            WRITE_LOG("not following %s", logPath(parent.path()).constData());
+        return parent;
+    };
+    const auto nameOf = [](const QString &relative) { return relative.section(QLatin1Char('/'), -1); };
+    for (const QString &file : manifest.files())
+        SafeRemove::removeFile(parentOf(file), nameOf(file));
 
     QStringList folders = manifest.folders();
     std::stable_sort(folders.begin(), folders.end(),
                      [](const QString &a, const QString &b) { return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/')); });
     for (const QString &subfolder : qAsConst(folders)) {
-        // A folder of ours that is a link now was put there by someone else.
-        const QString path = folder.filePath(subfolder);
-        const QString link = Platform::linkBelow(localFolder, path);
-        if (!link.isEmpty()) {
-            WRITE_LOG("not following %s", logPath(link).constData());
-            continue;
-        }
-        QDir().rmdir(path); // only when empty
+        // A folder of ours that is a link now was put there by someone else:
+        // it stays, and so does what it leads to.
+        const OpenFolder parent = parentOf(subfolder);
+        if (parent.status(nameOf(subfolder)).kind == OpenFolder::Kind::Folder)
+            parent.removeFolder(nameOf(subfolder)); // only when empty
     }
 
     for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
-        SafeRemove::removeFile(folder.filePath(name));
+        folder.removeFile(name);
 }
 
 // The installation folder goes once it is empty, and with it the parents
@@ -237,13 +237,11 @@ void DeleteDirectoryThread::deleteRecordedItems(const QString &localFolder, cons
 // were; the emptied folder then goes with every parent it leaves empty.
 void DeleteDirectoryThread::removeInstallFolder(const QString &localFolder, const InstallManifest &manifest)
 {
-    if (!manifest.isRecorded()) {
-        QDir().rmpath(localFolder);
-        return;
-    }
-    QDir folder(localFolder);
-    for (int level = 0; level < manifest.createdLevels(); ++level) {
-        if (!QDir().rmdir(folder.absolutePath()) || !folder.cdUp() || folder.isRoot())
+    const int levels = manifest.isRecorded() ? manifest.createdLevels() : INT_MAX;
+    QDir folder(QDir::cleanPath(localFolder));
+    const auto isDrive = [](const QDir &dir) { return dir.isRoot() || SafeRemove::isRoot(WindowsPath::fromLocal(dir.absolutePath())); };
+    for (int level = 0; level < levels && !isDrive(folder); ++level) {
+        if (!SafeRemove::removeEmptyFolder(folder.absolutePath()) || !folder.cdUp())
             return;
     }
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class InstallManifest;
+class OpenFolder;
 class WindowsPath;
 
 // Removes the installation that the uninstall entry records: unregisters its
@@ -41,7 +42,7 @@ private:
     bool deleteFilesAndFolders();
     void deleteInstalledItems(const WindowsPath &folder);
     InstallManifest recordedItems(const QString &localFolder) const;
-    static void deleteRecordedItems(const QString &localFolder, const InstallManifest &manifest);
+    static void deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest);
     void deleteUninstallEntry();
 
     WindowsPath installFolder() const;

@@ -1,11 +1,9 @@
 #include "removal/SafeRemove.h"
 
 #include "log/Log.h"
-#include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -38,51 +36,33 @@ bool isRoot(const WindowsPath &windowsPath)
     return depth <= (unc ? 2 : 0);
 }
 
-bool isLink(const QFileInfo &info)
+OpenFolder open(const QString &localFolder)
 {
-    return Platform::isLinkOrMountPoint(info);
-}
-
-bool isRealFolder(const QFileInfo &info)
-{
-    return info.isDir() && !isLink(info) && !info.isShortcut();
-}
-
-QString linkOnTheWay(const QString &folder, const QString &path)
-{
-    const QString cleanPath = QDir::cleanPath(path);
-    const QString link = Platform::linkBelow(QDir::cleanPath(folder), cleanPath);
-    return link == cleanPath ? QString() : link;
-}
-
-bool removeLink(const QString &localPath)
-{
-    // A link to a file, or any link on Linux, goes with the file call; a
-    // junction or folder link on Windows only goes with rmdir, which does not
-    // follow it either.
-    return QFile::remove(localPath) || QDir().rmdir(localPath);
+    const OpenFolder folder = OpenFolder::open(localFolder);
+    if (folder.linkInTheWay())
+        WRITE_LOG("not following %s", logPath(folder.path()).constData());
+    return folder;
 }
 
 bool removeFile(const QString &localPath)
 {
-    const QFileInfo info(localPath);
-    if (isLink(info))
-        return removeLink(localPath);
-    // A shell link to a folder reports the folder's type; it is a file all the same.
-    if (info.isDir() && !info.isShortcut())
-        return false;
-    // Owner-write clears the read-only attribute on Windows. The attribute
-    // (and a Unix mode) belongs to the file, not to one of its names: with a
-    // second name elsewhere, clearing it would change that file too.
-    const QFile::Permissions permissions = info.permissions();
-    if (!(permissions & QFileDevice::WriteOwner)) {
-        if (Platform::hardLinkCount(localPath) > 1) {
-            WRITE_LOG("%s is read-only and has another name; left in place", logPath(localPath).constData());
-            return false;
-        }
-        QFile::setPermissions(localPath, permissions | QFileDevice::WriteOwner);
-    }
-    return QFile::remove(localPath);
+    const QFileInfo file(QDir::cleanPath(localPath));
+    return removeFile(open(file.path()), file.fileName());
+}
+
+bool removeFile(const OpenFolder &folder, const QString &name)
+{
+    if (folder.removeFile(name))
+        return true;
+    if (folder.error() == QFileDevice::PermissionsError)
+        WRITE_LOG("%s is read-only and has another name; left in place", logPath(folder.filePath(name)).constData());
+    return false;
+}
+
+bool removeEmptyFolder(const QString &localPath)
+{
+    const QFileInfo folder(QDir::cleanPath(localPath));
+    return open(folder.path()).removeFolder(folder.fileName());
 }
 
 } // namespace SafeRemove

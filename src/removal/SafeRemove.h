@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/OpenFolder.h"
+
 #include <QString>
 
-class QFileInfo;
 class WindowsPath;
 
 // Guards that every removal of the installer goes through. The installer runs
@@ -11,32 +12,26 @@ class WindowsPath;
 // root is never taken for a folder to clean.
 //
 // Apart from isRoot, which judges a recorded path, everything here works on
-// this machine's paths (WindowsPath::local()).
+// this machine's paths (WindowsPath::local()), and acts on the folder opened
+// from its drive without following links (OpenFolder), never on the path.
 namespace SafeRemove {
 
 // True for a drive or file-system root: "C:", "C:\", "d:/", "\", "/",
 // "\\server\share", also with redundant separators, "." or "..".
 bool isRoot(const WindowsPath &path);
 
-// A symbolic link, junction or mount point: removed as itself, never entered.
-bool isLink(const QFileInfo &info);
+// The folder, opened from its drive without following a link, junction or
+// mount point on the way; one that stands in the way is logged.
+OpenFolder open(const QString &localFolder);
 
-// A folder to enter: not a link, nor a shell link (.lnk), which on Windows
-// reports its target's type.
-bool isRealFolder(const QFileInfo &info);
-
-// The link, junction or mount point that stands between folder and path
-// (both local, path below folder), which a removal of path would go through;
-// empty when there is none. Path itself may be a link: removing it removes
-// only the link.
-QString linkOnTheWay(const QString &folder, const QString &path);
-
-// Removes a link or junction itself; what it points to stays as it is.
-bool removeLink(const QString &localPath);
-
-// Removes one file, clearing its read-only attribute first (Windows refuses
-// to delete a read-only file). A link goes as a link; its target keeps its
-// contents and its permissions. A folder is left.
+// Removes one file, or a link or junction itself: what it points to stays
+// as it is. A read-only file loses the attribute first (Windows deletes no
+// read-only file), unless it has another name. A folder is left.
 bool removeFile(const QString &localPath);
+// The same for an entry of an open folder.
+bool removeFile(const OpenFolder &folder, const QString &name);
+
+// Removes a folder that is empty, or a link or junction itself.
+bool removeEmptyFolder(const QString &localPath);
 
 } // namespace SafeRemove

@@ -101,14 +101,11 @@ void SelfRemoval::writeOutcome(ExitCode outcome)
 // there by someone else.
 void SelfRemoval::removeOriginal(const QString &originalFile, const Uninstallation &removal)
 {
-    const QFileInfo folder(removal.localFolder());
-    const QString link = SafeRemove::linkOnTheWay(folder.filePath(), originalFile);
-    if (SafeRemove::isLink(folder) || !link.isEmpty()) {
-        WRITE_LOG("not following %s", logPath(link.isEmpty() ? folder.filePath() : link).constData());
+    const OpenFolder folder = SafeRemove::open(QFileInfo(originalFile).path());
+    if (!folder.isOpen())
         return;
-    }
-    const QFileInfo file(originalFile);
-    if ((file.exists() || file.isSymLink()) && !SafeRemove::removeFile(originalFile)
+    const QString name = QFileInfo(originalFile).fileName();
+    if (folder.status(name).kind != OpenFolder::Kind::Missing && !folder.removeFile(name)
         && Platform::removeNowOrAtRestart(originalFile)) {
         // Held still: it goes at the next restart, and its folder after it.
         WRITE_LOG("uninstall: %s goes at the next restart", logPath(originalFile).constData());

@@ -65,16 +65,9 @@ void Uninstallation::removeRuntimeInstallerCopy()
     const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
     if (appData.isEmpty())
         return;
-    const QString base = WindowsPath(appData).local();
     const QString folder = (WindowsPath(appData) / DataFolder).local();
-    const QString copy = QDir(folder).filePath(Product::RuntimeInstaller);
-    const QString link = SafeRemove::linkOnTheWay(base, copy);
-    if (!link.isEmpty()) {
-        WRITE_LOG("not following %s", logPath(link).constData());
-        return;
-    }
-    SafeRemove::removeFile(copy);
-    QDir().rmdir(folder);
+    SafeRemove::removeFile(QDir(folder).filePath(Product::RuntimeInstaller));
+    SafeRemove::removeEmptyFolder(folder);
 }
 
 bool Uninstallation::recordedFileStayed() const
