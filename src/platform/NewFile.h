@@ -36,6 +36,10 @@ public:
     // Closes and removes the temporary file.
     void discard();
 
+    // Whether a name is one of the temporary names, which a run killed
+    // before its rename leaves behind.
+    static bool isLeftover(const QString &name);
+
     bool isBusy() const { return m_busy; }
     QFileDevice::FileError error() const { return m_error; }
     const QString &errorText() const { return m_errorText; }
@@ -44,6 +48,7 @@ public:
     struct Handle;
 
 private:
+    static QString temporaryName();
     void keepError(QFileDevice::FileError error);
 
     OpenFolder m_folder;

@@ -3,7 +3,6 @@
 #include "platform/UnixMode.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,8 +35,6 @@ NewFile::~NewFile()
     discard();
 }
 
-// The temporary name is short whatever the name: a long name plus a suffix
-// could pass the limit of a name.
 bool NewFile::open()
 {
     if (!m_folder.isOpen()) {
@@ -47,8 +44,7 @@ bool NewFile::open()
     }
     m_folder.interlude(OpenFolder::Act::Write, m_name);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral(".tavio-%1.new").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                  QLatin1Char('0'));
+        const QString name = temporaryName();
         const int fd = ::openat(int(m_folder.native()), QFile::encodeName(name).constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -2,7 +2,6 @@
 
 #include "platform/NtFile.h"
 
-#include <QRandomGenerator>
 
 struct NewFile::Handle
 {
@@ -70,8 +69,7 @@ bool NewFile::open()
     const HANDLE folder = HANDLE(m_folder.native());
     NTSTATUS status = STATUS_OBJECT_NAME_COLLISION;
     for (int attempt = 0; attempt < 16 && status == STATUS_OBJECT_NAME_COLLISION; ++attempt) {
-        const QString name = QStringLiteral(".tavio-%1.new").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                  QLatin1Char('0'));
+        const QString name = temporaryName();
         HANDLE handle = nullptr;
         status = NtFile::open(folder, name,
                               GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_CREATE,

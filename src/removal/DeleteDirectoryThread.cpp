@@ -6,6 +6,7 @@
 #include "platform/RegistryKey.h"
 #include "manifest/InstallManifest.h"
 #include "payload/PayloadListing.h"
+#include "platform/NewFile.h"
 #include "removal/DeleteDirectory.h"
 #include "removal/SafeRemove.h"
 
@@ -216,6 +217,17 @@ void DeleteDirectoryThread::deleteRecordedItems(const OpenFolder &folder, const 
     const auto nameOf = [](const QString &relative) { return relative.section(QLatin1Char('/'), -1); };
     for (const QString &file : manifest.files())
         SafeRemove::removeFile(parentOf(file), nameOf(file));
+
+    // A run killed between writing a file and renaming it into place left
+    // the file under its temporary name.
+    const QStringList leftoverFolders = QStringList(manifest.folders()) << QString();
+    for (const QString &subfolder : leftoverFolders) {
+        const OpenFolder opened = folder.folderAt(subfolder);
+        for (const QString &name : opened.entries()) {
+            if (NewFile::isLeftover(name))
+                opened.removeFile(name);
+        }
+    }
 
     QStringList folders = manifest.folders();
     std::stable_sort(folders.begin(), folders.end(),
