@@ -469,6 +469,8 @@ void Extraction::undoAfter(int index)
                 entry.folder.setPermissions(entry.folderModeBefore);
             entry.state = Entry::State::Pending;
         }
+        // Windows removes a folder only once nothing holds it open.
+        entry.folder = OpenFolder();
     }
     m_folder.removeCreatedAfter(index);
 }

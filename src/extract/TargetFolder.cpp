@@ -100,14 +100,19 @@ QStringList TargetFolder::created() const
     return paths;
 }
 
+// Windows removes a folder only once nothing holds it open: the folders to
+// go are let go of first, and each is held only by the entry of the folder
+// made in it, which goes before it.
 void TargetFolder::removeCreatedAfter(int entry)
 {
+    for (const Created &folder : qAsConst(m_created)) {
+        if (folder.entry > entry)
+            m_open.remove(folder.path);
+    }
     for (int i = m_created.size() - 1; i >= 0; --i) {
         const Created &folder = m_created.at(i);
-        if (folder.entry > entry && folder.parent.removeFolder(folder.name)) {
-            m_open.remove(folder.path);
+        if (folder.entry > entry && folder.parent.removeFolder(folder.name))
             m_created.remove(i);
-        }
     }
 }
 

@@ -33,7 +33,6 @@ public:
         int links = 0;        // names the file has (hard links)
         qint64 size = 0;
         bool readOnly = false;
-        bool hidden = false;  // hidden or system on Windows, a dot name here
     };
 
     // What a test may do between the opening of a folder and an act in it.
@@ -75,8 +74,9 @@ public:
 
     // The entry itself, never what it leads to.
     Status status(const QString &name) const;
-    // Names of the entries, "." and ".." left out, in no particular order.
-    QStringList entries() const;
+    // Names of the entries, "." and ".." left out, in no particular order;
+    // without the hidden and system ones unless withHidden.
+    QStringList entries(bool withHidden = true) const;
     // Reads a plain file of this folder (never a link) to its end, piece by
     // piece into take, which may stop it by returning false. False when the
     // file cannot be read whole, or is larger than maxSize when that is set.

@@ -131,11 +131,10 @@ OpenFolder::Status OpenFolder::status(const QString &name) const
     status.links = int(entry.st_nlink);
     status.size = qint64(entry.st_size);
     status.readOnly = !(entry.st_mode & S_IWUSR);
-    status.hidden = name.startsWith(QLatin1Char('.'));
     return status;
 }
 
-QStringList OpenFolder::entries() const
+QStringList OpenFolder::entries(bool withHidden) const
 {
     QStringList names;
     if (!isOpen())
@@ -151,7 +150,7 @@ QStringList OpenFolder::entries() const
     }
     while (const dirent *entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
+        if (name != "." && name != ".." && (withHidden || !name.startsWith('.')))
             names.append(QFile::decodeName(name));
     }
     ::closedir(listing);

@@ -145,11 +145,10 @@ OpenFolder::Status OpenFolder::status(const QString &name) const
     status.links = int(information.nNumberOfLinks);
     status.size = qint64(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     status.readOnly = information.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
-    status.hidden = information.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     return status;
 }
 
-QStringList OpenFolder::entries() const
+QStringList OpenFolder::entries(bool withHidden) const
 {
     QStringList names;
     if (!isOpen())
@@ -162,7 +161,8 @@ QStringList OpenFolder::entries() const
         for (size_t offset = 0;;) {
             const auto *entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer.data() + offset);
             const QString name = QString::fromWCharArray(entry->FileName, int(entry->FileNameLength / sizeof(wchar_t)));
-            if (name != QLatin1String(".") && name != QLatin1String(".."))
+            const bool hidden = entry->FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+            if (name != QLatin1String(".") && name != QLatin1String("..") && (withHidden || !hidden))
                 names.append(name);
             if (!entry->NextEntryOffset)
                 break;

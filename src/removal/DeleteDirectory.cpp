@@ -14,13 +14,13 @@ namespace {
 // passed over, so they and their folders stay; links go as themselves.
 void removeEntries(const OpenFolder &folder, bool logEachFile)
 {
-    QStringList names = folder.entries();
+    QStringList names = folder.entries(false);
     // As a listing of the folder gives them: by name, ignoring case.
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (const QString &name : qAsConst(names)) {
         const OpenFolder::Status entry = folder.status(name);
-        if (entry.hidden || entry.kind == OpenFolder::Kind::Missing)
+        if (entry.kind == OpenFolder::Kind::Missing)
             continue;
         if (entry.kind == OpenFolder::Kind::Folder) {
             const OpenFolder subfolder = folder.folder(name);

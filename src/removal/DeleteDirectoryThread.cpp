@@ -156,14 +156,17 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
 {
     // A folder that is a link loses only the link, never its target's contents.
     const QString local = localFolder(folder);
-    const OpenFolder opened = SafeRemove::open(local);
+    OpenFolder opened = SafeRemove::open(local);
     const bool folderIsLink = opened.linkInTheWay() && opened.path() == local;
+    const bool entered = opened.isOpen();
 
     InstallManifest manifest;
-    if (opened.isOpen()) {
+    if (entered) {
         manifest = recordedItems(local);
         deleteRecordedItems(opened, manifest);
     }
+    // Windows removes a folder only once nothing holds it open.
+    opened = OpenFolder();
 
     for (const WindowsPath &shortcut :
          { Product::desktopShortcut(), Product::startMenuShortcut(), Product::startMenuUninstallShortcut() })
@@ -172,7 +175,7 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
 
     if (folderIsLink)
         SafeRemove::removeFile(local);
-    else if (opened.isOpen())
+    else if (entered)
         removeInstallFolder(local, manifest);
 }
 
