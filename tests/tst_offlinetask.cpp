@@ -150,6 +150,7 @@ private slots:
     void runSequence();
     void retryRunsEverythingAgain();
     void damagedPayload();
+    void namesInLegacyCodePage();
 
     void registryValues_data();
     void registryValues();
@@ -328,13 +329,27 @@ void TestOffLineTask::damagedPayload()
     m_task->setArchive(QStringLiteral(":/testdata/archives/hostile/deflated-checksum-mismatch.zip"));
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + QStringList{ QStringLiteral("failed %1").arg(int(InstallOutcome::DamagedPayload)) });
-    QCOMPARE(m_debug->containing(QStringLiteral("extraction failed: ")).size(), 1);
+    const QStringList failed = m_debug->containing(QStringLiteral("extraction failed: "));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().endsWith(QStringLiteral(": damaged data")), qPrintable(failed.first()));
     QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
 
     // A sound installer into the same folder installs completely.
     m_task->setArchive(Product::Payload);
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+}
+
+// Older Windows zip tools write names in the system's code page, without
+// the UTF-8 flag: GBK here, the product's code page.
+void TestOffLineTask::namesInLegacyCodePage()
+{
+    m_task->setArchive(QStringLiteral(":/testdata/archives/sound/names-in-legacy-code-page.zip"));
+    QVERIFY(runOnce());
+    QVERIFY(exists(InstallFolder + QStringLiteral("/默认场景/场景一.json")));
+    QVERIFY(exists(InstallFolder + QStringLiteral("/字体说明.txt")));
+    const QStringList names = QDir(WindowsPath(InstallFolder).local()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(names.contains(QStringLiteral("默认场景")), qPrintable(names.join(QLatin1Char(' '))));
 }
 
 void TestOffLineTask::registryValues_data()

@@ -43,6 +43,8 @@ check "no time stamp without a server" eval '! grep -qi "timestamp time" signed.
 check "the password appears nowhere in the log" eval '! grep -qF "$password" sign.log signed.exe.verify'
 check "the signed program is the installer still" eval '"$source_dir/scripts/check-windows-exe" signed.exe >/dev/null'
 check "the program as built does not verify" eval '! verifies "$program"'
+check "signs into a folder that does not exist yet" \
+  eval '"$source_dir/scripts/sign-windows" "$program" dist/TavioInstall.exe > dist.log 2>&1 && verifies dist/TavioInstall.exe'
 
 # One byte in the middle of the program, inside the embedded archive.
 cp signed.exe tampered.exe
