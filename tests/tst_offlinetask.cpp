@@ -329,9 +329,13 @@ void TestOffLineTask::damagedPayload()
     m_task->setArchive(QStringLiteral(":/testdata/archives/hostile/deflated-checksum-mismatch.zip"));
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + QStringList{ QStringLiteral("failed %1").arg(int(InstallOutcome::DamagedPayload)) });
-    const QStringList failed = m_debug->containing(QStringLiteral("extraction failed: "));
-    QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().endsWith(QStringLiteral(": damaged data")), qPrintable(failed.first()));
+    QCOMPARE(m_debug->containing(QStringLiteral("extraction failed: ")).size(), 1);
+    // The line gives the reason, and names its source as the program's
+    // sources know it, not as the build machine had it.
+    const QByteArray log = readFile(AppData + QStringLiteral("\\TavioInstall.log"));
+    const QRegularExpression failed(QStringLiteral(
+        R"(\d\d:\d\d:\d\d install/OffLineTask\.cpp installTavio\(\):\d+  extraction failed: \S+ D:\\Apps\\\S+: damaged data\r?\n)"));
+    QVERIFY2(failed.match(QString::fromUtf8(log)).hasMatch(), log.constData());
     QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
 
     // A sound installer into the same folder installs completely.
