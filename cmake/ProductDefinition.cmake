@@ -3,6 +3,9 @@
 # rest of the build takes from it: the program's constants, the Windows
 # version resources, the forms and the scripts' settings.
 
+# The checkout, for builds of other folders (fuzz/) that include this file.
+get_filename_component(tavio_checkout ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 set(tavio_product_keys
     name brand display_name edition publisher copyright version version_type
     default_folder protocol program uninstaller updater runtime_installer
@@ -59,10 +62,12 @@ function(tavio_c_string out value)
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-# tavio_write_product(): the generated files, into ${CMAKE_BINARY_DIR}/product.
+# tavio_write_product(): the generated files, into ${CMAKE_BINARY_DIR}/product,
+# and the interface library tavio_product that puts the generated header on
+# the include path.
 function(tavio_write_product)
     set(out ${CMAKE_BINARY_DIR}/product)
-    set(templates ${PROJECT_SOURCE_DIR}/cmake/product)
+    set(templates ${tavio_checkout}/cmake/product)
     # Windows names the files in the installed tree with backslashes.
     foreach(key IN LISTS tavio_product_keys)
         string(TOUPPER "${key}" upper)
@@ -80,16 +85,19 @@ function(tavio_write_product)
 
     # The Windows resource scripts, which name their files by full path.
     set(PRODUCT_RC_ICON "${TAVIO_PRODUCT_ICON}")
-    set(PRODUCT_RC_MANIFEST "${PROJECT_SOURCE_DIR}/resources/windows/TavioInstall.manifest")
+    set(PRODUCT_RC_MANIFEST "${tavio_checkout}/resources/windows/TavioInstall.manifest")
     foreach(script TavioInstall TavioUninstall)
-        configure_file(${PROJECT_SOURCE_DIR}/resources/windows/${script}.rc.in ${out}/${script}.rc @ONLY)
+        configure_file(${tavio_checkout}/resources/windows/${script}.rc.in ${out}/${script}.rc @ONLY)
     endforeach()
 
     # The forms with the product's names in their texts.
     string(REPLACE "&" "&amp;" PRODUCT_XML_BRAND "${TAVIO_PRODUCT_BRAND}")
     string(REPLACE "<" "&lt;" PRODUCT_XML_BRAND "${PRODUCT_XML_BRAND}")
-    file(GLOB forms RELATIVE ${PROJECT_SOURCE_DIR}/forms CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/forms/*.ui)
+    file(GLOB forms RELATIVE ${tavio_checkout}/forms CONFIGURE_DEPENDS ${tavio_checkout}/forms/*.ui)
     foreach(form IN LISTS forms)
-        configure_file(${PROJECT_SOURCE_DIR}/forms/${form} ${out}/forms/${form} @ONLY)
+        configure_file(${tavio_checkout}/forms/${form} ${out}/forms/${form} @ONLY)
     endforeach()
+
+    add_library(tavio_product INTERFACE)
+    target_include_directories(tavio_product INTERFACE ${out})
 endfunction()

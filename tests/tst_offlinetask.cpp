@@ -375,7 +375,7 @@ void TestOffLineTask::registryValues_data()
         { "DisplayVersion", Product::UninstallKey, QStringLiteral("DisplayVersion"), QStringLiteral("1.0.0") },
         { "CorvanePath", Product::UninstallKey, QStringLiteral("CorvanePath"), program },
         { "CorvaneInitPath", Product::UninstallKey, QStringLiteral("CorvaneInitPath"), program },
-        { "Publisher", Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Marlet") },
+        { "Publisher", Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Corvane Studio") },
         { "UninstallString", Product::UninstallKey, QStringLiteral("UninstallString"),
           QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe") },
         { "DisplayVersionType", Product::UninstallKey, QStringLiteral("DisplayVersionType"), QStringLiteral("Release_") },
