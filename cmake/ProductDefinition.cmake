@@ -51,7 +51,7 @@ function(tavio_read_product file)
     endforeach()
     string(REGEX MATCH "^[0-9]+\\.[0-9]+\\.[0-9]+$" version_ok "${TAVIO_PRODUCT_VERSION}")
     if(NOT version_ok)
-        message(FATAL_ERROR "${file}: the version is three numbers such as 2.4.1, not ${TAVIO_PRODUCT_VERSION}")
+        message(FATAL_ERROR "${file}: the version is three numbers, major.minor.patch, not ${TAVIO_PRODUCT_VERSION}")
     endif()
 endfunction()
 

@@ -17,6 +17,7 @@ constexpr quint16 MadeOnUnix = 3;
 constexpr quint32 UnixTypeMask = 0170000;
 constexpr quint32 UnixSymbolicLink = 0120000;
 constexpr quint32 WindowsArchive = 0x20;
+constexpr quint32 UnixExecutable = 0100755;
 
 // The extraction refuses a Unix symbolic link, whatever its name.
 bool isSymbolicLink(const QuaZipFileInfo64 &info)
@@ -78,13 +79,16 @@ bool VendorArchive::writeWithUninstaller(const QString &output, const QByteArray
     // included; only the central directory is written again.
     QuaZip archive(output);
     archive.setUtf8Enabled(true);
-    archive.setOsCode(0);
+    // Recorded as made on Unix with an executable mode, as the generated
+    // payload records it, so that this machine's builds can run the
+    // uninstaller from the uninstall entry; Windows reads the attribute byte.
+    archive.setOsCode(MadeOnUnix);
     if (!archive.open(QuaZip::mdAdd)) {
         *error = QStringLiteral("cannot add to %1").arg(output);
         return false;
     }
     QuaZipNewInfo info(m_uninstaller);
-    info.externalAttr = WindowsArchive;
+    info.externalAttr = UnixExecutable << 16 | WindowsArchive;
     QuaZipFile file(&archive);
     const bool written = file.open(QIODevice::WriteOnly, info) && file.write(uninstaller) == uninstaller.size();
     file.close();
