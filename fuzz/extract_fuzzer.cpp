@@ -7,6 +7,7 @@
 // before it was made, and both ways of reading agree on the result and on
 // every byte written. Crashes and sanitizer reports abort on their own.
 
+#include "extract/ArchiveNameCodec.h"
 #include "extract/TavioJlCompress.h"
 
 #include <QCryptographicHash>
@@ -144,7 +145,7 @@ Tavio::ExtractionResult extractInPlace(const QString &path, const Tavio::JlCompr
 Tavio::ExtractionResult extractDecoded(const QString &path, const Tavio::JlCompress::BeforeWrite &beforeWrite)
 {
     QuaZip archive(path);
-    archive.setFileNameCodec("UTF-8");
+    archive.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     return Tavio::JlCompress::extract(archive, target, beforeWrite);
 }
 

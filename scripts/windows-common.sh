@@ -78,3 +78,18 @@ remove_wine_prefix() {
   WINEPREFIX=$home/prefix wineserver -k 2>/dev/null || true
   rm -rf "$home"
 }
+
+# The product definition's values (product_name, product_brand, ...) as the
+# build that made the program took them: product/product.sh beside it, else
+# that of build-windows/i686.
+load_product() {
+  local file
+  file=$(dirname "$1")/product/product.sh
+  [ -f "$file" ] || file=$windows_build/i686/product/product.sh
+  if [ ! -f "$file" ]; then
+    echo "${0##*/}: no product/product.sh beside $1 or in $windows_build/i686: build first" >&2
+    exit 1
+  fi
+  # shellcheck source=/dev/null
+  source "$file"
+}

@@ -25,7 +25,8 @@ WindowsPath programIn(const WindowsPath &folder)
 
 WindowsPath programFolderIn(const WindowsPath &folder)
 {
-    return folder / QStringLiteral("bin\\32bit");
+    // The folder part of the program's path.
+    return folder / Program.left(Program.lastIndexOf(QLatin1Char('\\')));
 }
 
 WindowsPath uninstallerIn(const WindowsPath &folder)
@@ -72,11 +73,11 @@ QString getOldInstallPath()
     return slash < 0 ? uninstallString : uninstallString.left(slash);
 }
 
-// "C:\Program Files (x86)\Common Files" gives "C:\Program Files (x86)\CorvaneLite",
+// "C:\Program Files (x86)\Common Files" gives "C:\Program Files (x86)\<default folder>",
 // which a 32-bit process on 64-bit Windows sees as the 32-bit program files
 // folder.
 QString defaultInstallFolder()
 {
     const QString commonFiles = systemEnvironmentValue(QStringLiteral("CommonProgramFiles"));
-    return commonFiles.left(commonFiles.lastIndexOf(QLatin1Char('\\')) + 1) + Product::Name;
+    return commonFiles.left(commonFiles.lastIndexOf(QLatin1Char('\\')) + 1) + Product::DefaultFolder;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProductDefinition.h"
 #include "platform/WindowsPath.h"
 
 #include <QString>
@@ -8,19 +9,15 @@
 // several parts of the installer share.
 
 namespace Product {
-inline const QString Name = QStringLiteral("CorvaneLite");       // folder, registry key, probe key, Start-menu folder
-inline const QString Version = QStringLiteral("1.0.0");
-inline const QString VersionType = QStringLiteral("Release_");
-inline const QString Edition = QStringLiteral("官方推流精简版");
-inline const QString Program = QStringLiteral("bin\\32bit\\CorvaneLite32.exe");  // relative to the install folder
-inline const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");   // relative to the install folder
-inline const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");     // relative to the install folder
+// Name, Brand, DisplayName, Edition, Publisher, Version, the files in the
+// installation folder and the rest of the product definition come from the
+// build (ProductDefinition.h); these are built from them.
 inline const QString Payload = QStringLiteral(":/ReleaseBin/Tavio.zip");          // the embedded archive
 inline const QString UninstallKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvaneLite");
-inline const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite"); // the URL protocol
-inline const QString ShortcutName = QStringLiteral("Corvane精简版.lnk");
-inline const QString UninstallShortcutName = QStringLiteral("Corvane精简版卸载程序.lnk");
+    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + Name;
+inline const QString ProtocolKey = QStringLiteral("HKEY_CLASSES_ROOT\\") + Protocol; // the URL protocol
+inline const QString ShortcutName = DisplayName + QStringLiteral(".lnk");
+inline const QString UninstallShortcutName = DisplayName + QStringLiteral("卸载程序.lnk");
 
 // The product's files in an installation folder, joined with a backslash to
 // the folder as it was given.
@@ -48,5 +45,5 @@ QString systemEnvironmentValue(const QString &name);
 QString getOldInstallPath();
 
 // The folder offered for a first installation: beside the common files
-// folder, "C:\Program Files (x86)\CorvaneLite" as a rule.
+// folder, "C:\Program Files (x86)\<default folder>" as a rule.
 QString defaultInstallFolder();

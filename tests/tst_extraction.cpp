@@ -2,6 +2,7 @@
 #include "SmallVolume.h"
 #include "TestMain.h"
 
+#include "extract/ArchiveNameCodec.h"
 #include "extract/Extraction.h"
 #include "extract/TavioJlCompress.h"
 #include "platform/Platform.h"
@@ -141,7 +142,7 @@ Tavio::ExtractionResult extractWith(Reader reader, const QString &archive, const
     if (reader == Reader::InPlace)
         return Tavio::JlCompress::extract(archive, target, beforeWrite);
     QuaZip zip(archive);
-    zip.setFileNameCodec("UTF-8");
+    zip.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     return Tavio::JlCompress::extract(zip, target, beforeWrite);
 }
 
@@ -150,7 +151,7 @@ QStringList extract(Reader reader, const QString &archive, const QString &target
     if (reader == Reader::InPlace)
         return Tavio::JlCompress::extractArchive(archive, target);
     QuaZip zip(archive);
-    zip.setFileNameCodec("UTF-8");
+    zip.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     return Tavio::JlCompress::extractArchive(zip, target);
 }
 
@@ -358,14 +359,14 @@ QString TestExtraction::archiveFile(const QByteArray &bytes) const
 QStringList payloadNames()
 {
     QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
-    zip.setFileNameCodec("UTF-8");
+    zip.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     return zip.open(QuaZip::mdUnzip) ? zip.getFileNameList() : QStringList();
 }
 
 QByteArray payloadEntry(const QString &name)
 {
     QuaZip zip(QStringLiteral(":/ReleaseBin/Tavio.zip"));
-    zip.setFileNameCodec("UTF-8");
+    zip.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name))
         return {};
     QuaZipFile entry(&zip);
@@ -1047,7 +1048,7 @@ void TestExtraction::soundArchive()
 
     const QString path = archiveFile(contentsOf(archive));
     QuaZip zip(path);
-    zip.setFileNameCodec("UTF-8");
+    zip.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     QVERIFY(zip.open(QuaZip::mdUnzip));
     QStringList expected;
     QList<QByteArray> contents;

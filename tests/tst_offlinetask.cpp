@@ -150,6 +150,7 @@ private slots:
     void runSequence();
     void retryRunsEverythingAgain();
     void damagedPayload();
+    void namesInLegacyCodePage();
 
     void registryValues_data();
     void registryValues();
@@ -329,12 +330,30 @@ void TestOffLineTask::damagedPayload()
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + QStringList{ QStringLiteral("failed %1").arg(int(InstallOutcome::DamagedPayload)) });
     QCOMPARE(m_debug->containing(QStringLiteral("extraction failed: ")).size(), 1);
+    // The line gives the reason, and names its source as the program's
+    // sources know it, not as the build machine had it.
+    const QByteArray log = readFile(AppData + QStringLiteral("\\TavioInstall.log"));
+    const QRegularExpression failed(QStringLiteral(
+        R"(\d\d:\d\d:\d\d install/OffLineTask\.cpp installTavio\(\):\d+  extraction failed: \S+ D:\\Apps\\\S+: damaged data\r?\n)"));
+    QVERIFY2(failed.match(QString::fromUtf8(log)).hasMatch(), log.constData());
     QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
 
     // A sound installer into the same folder installs completely.
     m_task->setArchive(Product::Payload);
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+}
+
+// Older Windows zip tools write names in the system's code page, without
+// the UTF-8 flag: GBK here, the product's code page.
+void TestOffLineTask::namesInLegacyCodePage()
+{
+    m_task->setArchive(QStringLiteral(":/testdata/archives/sound/names-in-legacy-code-page.zip"));
+    QVERIFY(runOnce());
+    QVERIFY(exists(InstallFolder + QStringLiteral("/默认场景/场景一.json")));
+    QVERIFY(exists(InstallFolder + QStringLiteral("/字体说明.txt")));
+    const QStringList names = QDir(WindowsPath(InstallFolder).local()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(names.contains(QStringLiteral("默认场景")), qPrintable(names.join(QLatin1Char(' '))));
 }
 
 void TestOffLineTask::registryValues_data()
@@ -356,7 +375,7 @@ void TestOffLineTask::registryValues_data()
         { "DisplayVersion", Product::UninstallKey, QStringLiteral("DisplayVersion"), QStringLiteral("1.0.0") },
         { "CorvanePath", Product::UninstallKey, QStringLiteral("CorvanePath"), program },
         { "CorvaneInitPath", Product::UninstallKey, QStringLiteral("CorvaneInitPath"), program },
-        { "Publisher", Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Marlet") },
+        { "Publisher", Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Corvane Studio") },
         { "UninstallString", Product::UninstallKey, QStringLiteral("UninstallString"),
           QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe") },
         { "DisplayVersionType", Product::UninstallKey, QStringLiteral("DisplayVersionType"), QStringLiteral("Release_") },

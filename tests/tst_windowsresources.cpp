@@ -3,6 +3,7 @@
 // version information and the manifest that requires elevation.
 
 #include "TestMain.h"
+#include "globalinclude.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -190,12 +191,12 @@ void TestWindowsResources::versionInformation_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::newRow("FileDescription") << "FileDescription" << QStringLiteral(TAVIO_RC_DESCRIPTION);
-    QTest::newRow("ProductName") << "ProductName" << "Corvane";
-    QTest::newRow("LegalTrademarks") << "LegalTrademarks" << "Corvane";
+    QTest::newRow("ProductName") << "ProductName" << Product::Brand;
+    QTest::newRow("LegalTrademarks") << "LegalTrademarks" << Product::Brand;
     QTest::newRow("InternalName") << "InternalName" << QStringLiteral(TAVIO_RC_FILE_NAME);
     QTest::newRow("OriginalFilename") << "OriginalFilename" << QStringLiteral(TAVIO_RC_FILE_NAME);
-    QTest::newRow("FileVersion") << "FileVersion" << "1.0.0";
-    QTest::newRow("ProductVersion") << "ProductVersion" << "1.0.0";
+    QTest::newRow("FileVersion") << "FileVersion" << Product::Version;
+    QTest::newRow("ProductVersion") << "ProductVersion" << Product::Version;
 }
 
 void TestWindowsResources::versionInformation()
@@ -216,12 +217,18 @@ void TestWindowsResources::versionInformation()
     QCOMPARE(translation, QByteArray("\x04\x08\xb0\x04", 4));    // 0x0804, code page 1200
 
     // VS_FIXEDFILEINFO: signature, structure version, file and product
-    // versions 1.0.0.0, flags mask, flags, OS, file type.
+    // versions (the product's three numbers and 0, two to a DWORD), flags
+    // mask, flags, OS, file type.
+    const QStringList numbers = Product::Version.split(QLatin1Char('.'));
+    QCOMPARE(numbers.size(), 3);
+    const quint32 high = numbers.at(0).toUInt() << 16 | numbers.at(1).toUInt();
+    const quint32 low = numbers.at(2).toUInt() << 16;
     const auto *fixed = reinterpret_cast<const uchar *>(values.value(QStringLiteral("VS_VERSION_INFO")).constData());
     QCOMPARE(qFromLittleEndian<quint32>(fixed), quint32(0xfeef04bd));
-    QCOMPARE(qFromLittleEndian<quint32>(fixed + 8), quint32(0x00010000));
-    QCOMPARE(qFromLittleEndian<quint32>(fixed + 12), quint32(0));
-    QCOMPARE(qFromLittleEndian<quint32>(fixed + 16), quint32(0x00010000));
+    QCOMPARE(qFromLittleEndian<quint32>(fixed + 8), high);
+    QCOMPARE(qFromLittleEndian<quint32>(fixed + 12), low);
+    QCOMPARE(qFromLittleEndian<quint32>(fixed + 16), high);
+    QCOMPARE(qFromLittleEndian<quint32>(fixed + 20), low);
     QCOMPARE(qFromLittleEndian<quint32>(fixed + 36), quint32(1));  // VFT_APP
 }
 

@@ -1,5 +1,6 @@
 #include "extract/TavioJlCompress.h"
 
+#include "extract/ArchiveNameCodec.h"
 #include "extract/Extraction.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ ExtractionResult JlCompress::extract(const QString &archivePath, const QString &
     QFile file(archivePath);
     file.open(QIODevice::ReadOnly);
     QuaZip archive(&file);
-    archive.setFileNameCodec("UTF-8");
+    archive.setFileNameCodec(ArchiveNameCodec::instance());
     return extract(archive, targetFolder, beforeWrite);
 }
 

@@ -36,6 +36,30 @@ InstallOutcome FailureCause::of(const Tavio::ExtractionResult &result)
     return ofFileCall(result.failedPath);
 }
 
+QString FailureCause::reason(const Tavio::ExtractionResult &result)
+{
+    if (!result.errorText.isEmpty())
+        return result.errorText;
+    using Failure = Tavio::ExtractionResult::Failure;
+    switch (result.failure) {
+    case Failure::None:
+        return QString();
+    case Failure::Archive:
+        return result.entryName.isEmpty() ? QStringLiteral("not a readable archive") : QStringLiteral("damaged data");
+    case Failure::UnsafeEntry:
+        return QStringLiteral("unsafe name");
+    case Failure::LinkInTheWay:
+        return QStringLiteral("a link is in the way");
+    case Failure::CreateFolder:
+        return QStringLiteral("cannot create the folder");
+    case Failure::OpenFile:
+        return QStringLiteral("cannot open the file");
+    case Failure::WriteFile:
+        return QStringLiteral("cannot write the file");
+    }
+    return QString();
+}
+
 // A full volume, or a folder that takes no new file (a read-only medium
 // among them), says why; otherwise the file is held by a running program, as
 // the product's files are while it runs.

@@ -2,6 +2,8 @@
 
 #include "install/InstallOutcome.h"
 
+#include <QString>
+
 namespace Tavio {
 struct ExtractionResult;
 }
@@ -14,6 +16,10 @@ class FailureCause
 {
 public:
     static InstallOutcome of(const Tavio::ExtractionResult &result);
+    // The reason a log line gives: the system's text for the failed file
+    // call, or, where no file call failed (damaged data, an unsafe name),
+    // what the extraction met.
+    static QString reason(const Tavio::ExtractionResult &result);
 
 private:
     static InstallOutcome ofFileCall(const QString &localPath);

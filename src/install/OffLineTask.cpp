@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString DataFolder = QStringLiteral("\\Corvane"); // below APPDATA
+const QString DataFolder = QLatin1Char('\\') + Product::Brand; // below APPDATA
 const WindowsPath FontsFolder(QStringLiteral("C:\\Windows\\Fonts"));
 const QString FontsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
 
@@ -105,7 +105,7 @@ void OffLineTask::setRuntimeInstallerWaits(int startWait, int finishWait)
 
 InstallOutcome OffLineTask::installTavio(int *written)
 {
-    emit flushLabel(QStringLiteral("正在安装Corvane..."));
+    emit flushLabel(QStringLiteral("正在安装%1...").arg(Product::Brand));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
     *written = 0;
     const QString folder = QDir::cleanPath(WindowsPath(installPath).local());
@@ -119,7 +119,7 @@ InstallOutcome OffLineTask::installTavio(int *written)
     InstallOutcome outcome = FailureCause::of(result);
     if (outcome != InstallOutcome::Installed)
         WRITE_LOG("extraction failed: %s %s: %s", result.entryName.toUtf8().constData(),
-                  logPath(result.failedPath).constData(), result.errorText.toUtf8().constData());
+                  logPath(result.failedPath).constData(), FailureCause::reason(result).toUtf8().constData());
 
     // Whatever came of it, the manifest now says what is on disk.
     if (!recordInstallation(folder) && outcome == InstallOutcome::Installed)
@@ -191,7 +191,7 @@ void OffLineTask::installVc_r()
         return;
     }
 
-    emit flushLabel(QStringLiteral("正在安装Corvane所需的VC库..."));
+    emit flushLabel(QStringLiteral("正在安装%1所需的VC库...").arg(Product::Brand));
     runRuntimeInstaller(installer);
 }
 
@@ -323,12 +323,12 @@ bool addRedegit(QString path)
         { Product::UninstallKey, QStringLiteral("DisplayIcon"), program },
         { Product::UninstallKey, QStringLiteral("DisplayName"), Product::Name },
         { Product::UninstallKey, QStringLiteral("DisplayVersion"), Product::Version },
-        { Product::UninstallKey, QStringLiteral("CorvanePath"), program },
-        { Product::UninstallKey, QStringLiteral("CorvaneInitPath"), program },
-        { Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Marlet") },
+        { Product::UninstallKey, Product::Brand + QStringLiteral("Path"), program },
+        { Product::UninstallKey, Product::Brand + QStringLiteral("InitPath"), program },
+        { Product::UninstallKey, QStringLiteral("Publisher"), Product::Publisher },
         { Product::UninstallKey, QStringLiteral("UninstallString"), uninstaller },
         { Product::UninstallKey, QStringLiteral("DisplayVersionType"), Product::VersionType },
-        { protocol, QString(), QStringLiteral("CorvaneProtocol") },
+        { protocol, QString(), Product::Brand + QStringLiteral("Protocol") },
         { protocol, QStringLiteral("URL Protocol"), program },
         { protocol + QStringLiteral("\\DefaultIcon"), QString(), QStringLiteral("") },
         { protocol + QStringLiteral("\\shell"), QString(), QStringLiteral("open") },

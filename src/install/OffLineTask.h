@@ -78,6 +78,6 @@ private:
 void runUnInstall(std::function<void(bool)> callback);
 
 // Records the installation in folder path (either separator) as the product's
-// uninstall entry and as the handler of the CorvaneLite URL protocol. False,
+// uninstall entry and as the handler of the product's URL protocol. False,
 // with a log line, when a value cannot be written.
 bool addRedegit(QString path);

@@ -26,9 +26,9 @@ void StartupCleanup::delWebCookie()
         return;
     }
 
-    const QString localData = withSlashes(appData + QStringLiteral("\\..\\Local\\CorvaneLite32"));
+    const QString localData = withSlashes(appData + QStringLiteral("\\..\\Local\\") + Product::LocalDataFolder);
     const QString browserConfig =
-        withSlashes(appData + QStringLiteral("\\Corvane") + QStringLiteral("\\plugin_config\\quenad-browser"));
+        withSlashes(appData + QLatin1Char('\\') + Product::Brand + QStringLiteral("\\plugin_config\\quenad-browser"));
     DEBUG_LINE << "del cookie -->" << localData;
     DEBUG_LINE << "del cookie -->" << browserConfig;
 
@@ -38,7 +38,7 @@ void StartupCleanup::delWebCookie()
     DEBUG_LINE << DeleteDirectory(WindowsPath(localData), true);
     DEBUG_LINE << DeleteDirectory(WindowsPath(browserConfig), true);
 
-    const WindowsPath guidance(appData + QStringLiteral("\\Corvane\\GuidanceLite"));
+    const WindowsPath guidance(appData + QLatin1Char('\\') + Product::Brand + QStringLiteral("\\GuidanceLite"));
     DEBUG_LINE << guidance;
     SafeRemove::removeFile(guidance.local());
 }

@@ -1,12 +1,13 @@
 #include "manifest/InstallManifest.h"
 
+#include "ProductDefinition.h"
 #include "platform/NewFile.h"
 #include "platform/OpenFolder.h"
 
 #include <QDir>
 
-const QString InstallManifest::FileName = QStringLiteral("CorvaneLite.manifest");
-const QString InstallManifest::JournalName = QStringLiteral("CorvaneLite.manifest.journal");
+const QString InstallManifest::FileName = Product::Name + QStringLiteral(".manifest");
+const QString InstallManifest::JournalName = Product::Name + QStringLiteral(".manifest.journal");
 
 namespace {
 

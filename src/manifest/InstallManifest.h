@@ -11,11 +11,11 @@
 // deletes exactly these, so that everything else in those folders, the
 // user's own files among them, stays.
 //
-// It lives in the installation folder as "CorvaneLite.manifest", UTF-8 text,
+// It lives in the installation folder as "<product name>.manifest", UTF-8 text,
 // one item a line: "L <levels>", "D <folder>", "F <file>". The manifest is
 // only ever replaced whole (written to a temporary file and renamed), so it
 // never claims more or less than it was written to claim. While a run writes
-// the payload, a journal beside it ("CorvaneLite.manifest.journal") gets each
+// the payload, a journal beside it ("<product name>.manifest.journal") gets each
 // item before it is made; a run killed half-way thus leaves a record that the
 // next run, or a removal, reads together with the manifest.
 //

@@ -5,13 +5,13 @@
 // What the options page accepts as an install folder, typed or picked, before
 // anything is written there.
 //
-// Accepted: a folder below a drive ("D:\Apps\CorvaneLite", "D:/Apps/" with
+// Accepted: a folder below a drive ("D:\Apps\Product", "D:/Apps/" with
 // either separator, repeated or trailing ones, "." for the folder itself) or
 // below a share ("\\server\share\Apps"), its names holding any letters,
 // spaces and signs that Windows names may hold (Chinese, "&", "(x86)").
 //
 // Refused:
-// - a relative path ("Apps\CorvaneLite"), which would land below whatever
+// - a relative path ("Apps\Product"), which would land below whatever
 //   the working folder happens to be, and a drive-relative one ("D:Apps",
 //   "\Apps"), which depends on the drive's current folder;
 // - a drive or a share itself ("D:\", "\\server\share"): the payload would

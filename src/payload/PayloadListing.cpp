@@ -1,12 +1,14 @@
 #include "payload/PayloadListing.h"
 
+#include "extract/ArchiveNameCodec.h"
+
 #include <quazip.h>
 #include <quazipfileinfo.h>
 
 PayloadListing::PayloadListing(const QString &archivePath)
 {
     QuaZip archive(archivePath);
-    archive.setFileNameCodec("UTF-8");
+    archive.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     if (!archive.open(QuaZip::mdUnzip))
         return;
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {

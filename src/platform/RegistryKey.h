@@ -6,7 +6,7 @@
 #include <memory>
 
 // One registry key opened by its full path, such as
-// "HKEY_CLASSES_ROOT\CorvaneLite\shell\open\command". Values are strings;
+// "HKEY_CLASSES_ROOT\Product\shell\open\command". Values are strings;
 // an empty value name means the key's default value ("." and "Default" name
 // it too, as QSettings has it on Windows). Missing keys, and their parents,
 // are created on the first write. Key paths and value names compare without

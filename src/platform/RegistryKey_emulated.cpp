@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 
 // The emulated registry: one INI file in the system root, the key path as the
-// group ("HKEY_CLASSES_ROOT/CorvaneLite/shell"), a value as a key of that
+// group ("HKEY_CLASSES_ROOT/Product/shell"), a value as a key of that
 // group, the default value as ".". QSettings would keep a backslash inside a
 // group name as a literal character, hence "/" between the key names.
 

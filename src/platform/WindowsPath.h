@@ -3,7 +3,7 @@
 #include <QMetaType>
 #include <QString>
 
-// A path as Windows writes it: "D:\Apps\CorvaneLite", "C:/Program Files (x86)",
+// A path as Windows writes it: "D:\Apps\Product", "C:/Program Files (x86)",
 // either separator or both, as the user typed it or the registry holds it.
 // It is what the installer records and shows (registry values, shortcuts,
 // log lines, the screens), and it never reaches a file call by itself: there
@@ -35,11 +35,11 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     // A drive path ("D:\Apps") or a share path ("\\server\share\Apps"): one
     // that names the same place whatever the current drive and folder.
-    // "CorvaneLite", "\Apps" and the drive-relative "D:Apps" are not.
+    // "Product", "\Apps" and the drive-relative "D:Apps" are not.
     bool isAbsolute() const;
 
     // This path, a backslash and the relative path, which may hold either
-    // separator itself ("bin\32bit\CorvaneLite32.exe").
+    // separator itself ("bin\32bit\Product.exe").
     WindowsPath operator/(const QString &relative) const;
 
     // The same file as this machine's file calls name it. The only way from

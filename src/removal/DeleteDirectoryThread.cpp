@@ -41,7 +41,7 @@ DeleteDirectoryThread::DeleteDirectoryThread(QObject *parent)
     DEBUG_LINE << m_currentAppPath;
     m_folderList = QStringList{ QStringLiteral("bin"), QStringLiteral("data"), QStringLiteral("obs-plugins"),
                                 QStringLiteral("fonts"), QStringLiteral("VirtualCamera"), QStringLiteral("scene") };
-    m_fileList = QStringList{ QStringLiteral("CorvaneLiteUp.exe"), Product::Uninstaller };
+    m_fileList = QStringList{ Product::Updater, Product::Uninstaller };
 }
 
 void DeleteDirectoryThread::doTheDeleteAction()
@@ -66,7 +66,7 @@ bool DeleteDirectoryThread::mayEnterInstallFolder() const
     return isUsableFolder() && OpenFolder::open(localFolder(installFolder())).isOpen();
 }
 
-// A relative or drive-relative folder ("CorvaneLite", "D:x") would be taken
+// A relative or drive-relative folder ("Product", "D:x") would be taken
 // from wherever the installer happens to run; like a root, it names no
 // installation of ours.
 bool DeleteDirectoryThread::isUsableFolder() const

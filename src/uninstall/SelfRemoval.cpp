@@ -37,7 +37,7 @@ ExitCode SelfRemoval::handOver(const QString &ownFile)
 {
     // The copy runs with administrator rights: from a folder that no other
     // program of the user can put anything into.
-    const QString folder = Platform::makePrivateFolder(QStringLiteral("CorvaneLiteUninstall-"));
+    const QString folder = Platform::makePrivateFolder(QFileInfo(Product::Uninstaller).completeBaseName() + QLatin1Char('-'));
     const QString copy = QDir(folder).filePath(QFileInfo(ownFile).fileName());
     if (folder.isEmpty() || !QFile::copy(ownFile, copy)) {
         WRITE_LOG("uninstall: cannot copy %s to %s", logPath(ownFile).constData(), logPath(copy).constData());

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString DataFolder = QStringLiteral("Corvane"); // below APPDATA, made by the installation
+const QString DataFolder = Product::Brand; // below APPDATA, made by the installation
 
 } // namespace
 

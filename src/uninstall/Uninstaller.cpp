@@ -17,10 +17,10 @@
 #include <QApplication>
 
 const char Uninstaller::Usage[] =
-    "Usage: CorvaneLiteUninstall.exe [/S]\n"
+    "Usage: %1 [/S]\n"
     "\n"
-    "  (nothing)   ask, then remove CorvaneLite\n"
-    "  /S          remove CorvaneLite without any window\n"
+    "  (nothing)   ask, then remove %2\n"
+    "  /S          remove %2 without any window\n"
     "  /?          show this text\n"
     "\n"
     "The fonts it installed stay. Exit codes: 0 removed, 1 command line not understood,\n"
@@ -40,7 +40,7 @@ int Uninstaller::main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     if (!line.isUnderstood() || line.wantsUsage() || !line.isSilent())
-        return line.printUsage(QString::fromLatin1(Usage));
+        return line.printUsage(QString::fromLatin1(Usage).arg(Product::Uninstaller, Product::Name));
     if (line.afterProcess() == 0)
         return int(runSilently(QCoreApplication::applicationFilePath()));
 

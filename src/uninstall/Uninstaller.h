@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// The uninstaller, CorvaneLiteUninstall.exe in the installation folder: the
+// The uninstaller, Product::Uninstaller in the installation folder: the
 // program that Windows' list of programs and the Start-menu shortcut start.
 //
 // Without arguments it asks in a notice whether to remove the product, then

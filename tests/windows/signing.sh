@@ -39,10 +39,13 @@ unset TAVIO_SIGN_TIMESTAMP_URL
 check "signed with the vendor's certificate" verifies signed.exe
 check "SHA-256 digest" grep -q 'Message digest algorithm *: SHA256' signed.exe.verify
 check "signed by the certificate's subject" grep -q 'Marlet Test Signer' signed.exe.verify
+check "the description is the installer's title" grep -q 'Text description: Corvane安装程序' signed.exe.verify
 check "no time stamp without a server" eval '! grep -qi "timestamp time" signed.exe.verify'
 check "the password appears nowhere in the log" eval '! grep -qF "$password" sign.log signed.exe.verify'
 check "the signed program is the installer still" eval '"$source_dir/scripts/check-windows-exe" signed.exe >/dev/null'
 check "the program as built does not verify" eval '! verifies "$program"'
+check "signs into a folder that does not exist yet" \
+  eval '"$source_dir/scripts/sign-windows" "$program" dist/TavioInstall.exe > dist.log 2>&1 && verifies dist/TavioInstall.exe'
 
 # One byte in the middle of the program, inside the embedded archive.
 cp signed.exe tampered.exe

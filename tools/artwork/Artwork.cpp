@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "ProductDefinition.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -75,7 +77,7 @@ QPainterPath playTriangle(const QPointF &centre, qreal size)
     return path;
 }
 
-// The Corvane emblem: a disc with a play triangle and two signal arcs at its
+// The product's emblem: a disc with a play triangle and two signal arcs at its
 // upper right, the broadcast the product is about.
 void drawEmblem(QPainter &p, const QRectF &box, const QColor &disc, const QColor &mark)
 {
@@ -307,7 +309,7 @@ QImage Artwork::logo() const
     antialias(p);
     drawEmblem(p, QRectF(2, 11, 72, 72), White, Red);
 
-    const QString name = QStringLiteral("Corvane");
+    const QString name = Product::BannerWordmark;
     QFont f = font(LatinFamily, 38, true);
     const qreal room = 245 - 82 - 8;
     while (QFontMetricsF(f).horizontalAdvance(name) > room)
@@ -328,7 +330,7 @@ QImage Artwork::slogan() const
     antialias(p);
     QFont f = font(m_cjkFamily, 13, false);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    const QString text = QStringLiteral("一键开播 · 轻松直播");
+    const QString text = Product::BannerSlogan;
     while (QFontMetricsF(f).horizontalAdvance(text) > 117)
         f.setPixelSize(f.pixelSize() - 1);
     p.setFont(f);

@@ -2,6 +2,7 @@
 
 #include "ContentSynthesizer.h"
 #include "DeflateEncoder.h"
+#include "ProductDefinition.h"
 
 #include <zlib.h>
 
@@ -13,16 +14,17 @@ namespace {
 // The release time of the product build, in the maker's time zone (UTC+8).
 const QDateTime ReleaseTime(QDate(2021, 6, 18), QTime(10, 24, 30), Qt::OffsetFromUTC, 8 * 3600);
 
-const QString RuntimeInstaller = QStringLiteral("vc_redist.x86.exe");
-const QString MainProgram = QStringLiteral("bin/32bit/CorvaneLite32.exe");
-const QString Uninstaller = QStringLiteral("CorvaneLiteUninstall.exe");
+// The product's files as the archive names them, with "/".
+const QString RuntimeInstaller = Product::RuntimeInstaller;
+const QString MainProgram = QString(Product::Program).replace(QLatin1Char('\\'), QLatin1Char('/'));
+const QString Uninstaller = Product::Uninstaller;
 const int ExecutableMode = 0755;
 
 // The stand-ins of the small archive. Tests run them in place of the real
 // programs: when the environment names a file in TAVIO_STANDIN_LOG, each run
 // appends one line to it and exits 0:
 //   vc_redist.x86.exe            its own path as started ($0), then each argument
-//   bin/32bit/CorvaneLite32.exe  its working folder, then each argument
+//   the product's program       its working folder, then each argument
 // every argument preceded by one space. With TAVIO_STANDIN_SLEEP set to a
 // number of seconds each then waits that long and appends "finished". Both
 // are recorded as made on Unix with mode 0755, so that extraction can make
@@ -180,7 +182,7 @@ bool PayloadBuilder::smallContent(const PayloadEntry &entry, QByteArray *content
                        + StandInTail;
         *unixMode = ExecutableMode;
     } else if (!entry.isFolder()) {
-        *content = "CorvaneLite test payload: " + entry.path.toUtf8() + '\n';
+        *content = Product::Name.toUtf8() + " test payload: " + entry.path.toUtf8() + '\n';
     }
     return true;
 }

@@ -2,9 +2,15 @@
 //
 //   tavio-payload --layout layout.txt --fonts <folder> --full <zip> --small <zip>
 //                 [--stand-in <program>] [--uninstaller <program>]
+//
+// or checks a vendor's product archive and writes it with the uninstaller:
+//
+//   tavio-payload --vendor <zip> --program <name> --uninstaller-name <name>
+//                 --uninstaller <program> --full <zip> [--max-entries N] [--max-bytes N]
 
 #include "PayloadBuilder.h"
 #include "PayloadLayout.h"
+#include "VendorArchive.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,11 +19,62 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+namespace {
+
+bool readFile(const QString &path, QByteArray *content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *content = file.readAll();
+    return true;
+}
+
+// The build stops on a faulty archive; the message names the archive and
+// every reason, in the build's output.
+int embedVendorArchive(const QCommandLineParser &parser)
+{
+    QTextStream err(stderr);
+    const QString path = parser.value(QStringLiteral("vendor"));
+    const QString program = parser.value(QStringLiteral("program"));
+    const QString uninstallerName = parser.value(QStringLiteral("uninstaller-name"));
+    const QString output = parser.value(QStringLiteral("full"));
+    QByteArray uninstaller;
+    if (program.isEmpty() || uninstallerName.isEmpty() || output.isEmpty()
+            || !readFile(parser.value(QStringLiteral("uninstaller")), &uninstaller)) {
+        err << "tavio-payload: --vendor needs --program, --uninstaller-name, --full and a readable --uninstaller\n";
+        return 2;
+    }
+    VendorArchive::Limits limits;
+    if (parser.isSet(QStringLiteral("max-entries")))
+        limits.maxEntries = parser.value(QStringLiteral("max-entries")).toLongLong();
+    if (parser.isSet(QStringLiteral("max-bytes")))
+        limits.maxBytes = parser.value(QStringLiteral("max-bytes")).toLongLong();
+
+    const VendorArchive archive(path, program, uninstallerName);
+    const QStringList problems = archive.problems(limits);
+    if (!problems.isEmpty()) {
+        err << "tavio-payload: the product archive " << path << " cannot be embedded:\n";
+        for (const QString &problem : problems)
+            err << "  " << problem << '\n';
+        err << "  (see \"Ship your product\" in the README for what the archive must hold)\n";
+        return 1;
+    }
+    QString error;
+    if (!archive.writeWithUninstaller(output, uninstaller, &error)) {
+        err << "tavio-payload: " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes the CorvaneLite payload archives."));
+    parser.setApplicationDescription(QStringLiteral("Writes the product's payload archives."));
     parser.addHelpOption();
     const QCommandLineOption layoutOption(QStringLiteral("layout"), QStringLiteral("The layout table."), QStringLiteral("file"));
     const QCommandLineOption fontsOption(QStringLiteral("fonts"), QStringLiteral("Folder of the TrueType fonts to copy."), QStringLiteral("folder"));
@@ -30,7 +87,16 @@ int main(int argc, char *argv[])
                                                QStringLiteral("Both archives carry this program as the uninstaller."),
                                                QStringLiteral("program"));
     parser.addOptions({ layoutOption, fontsOption, fullOption, smallOption, standInOption, uninstallerOption });
+    parser.addOptions({
+        { QStringLiteral("vendor"), QStringLiteral("Check this product archive and write it as the full one."), QStringLiteral("zip") },
+        { QStringLiteral("program"), QStringLiteral("The product's program in the archive."), QStringLiteral("name") },
+        { QStringLiteral("uninstaller-name"), QStringLiteral("The uninstaller's name in the archive."), QStringLiteral("name") },
+        { QStringLiteral("max-entries"), QStringLiteral("At most this many entries."), QStringLiteral("count") },
+        { QStringLiteral("max-bytes"), QStringLiteral("At most this large."), QStringLiteral("bytes") },
+    });
     parser.process(app);
+    if (parser.isSet(QStringLiteral("vendor")))
+        return embedVendorArchive(parser);
 
     QTextStream err(stderr);
     if (!parser.isSet(layoutOption) || !parser.isSet(fontsOption)) {

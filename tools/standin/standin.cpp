@@ -3,7 +3,7 @@
 // environment names a file in TAVIO_STANDIN_LOG, each run appends one line
 // to it and exits 0:
 //   vc_redist.x86.exe            its own path as started, then each argument
-//   bin/32bit/CorvaneLite32.exe  its working folder, then each argument
+//   the product's program       its working folder, then each argument
 // every argument preceded by one space, in UTF-8. With TAVIO_STANDIN_SLEEP
 // set to a number of seconds it then waits that long and appends "finished".
 // Standard C++ only, with Windows' wide entry point so that no name loses
