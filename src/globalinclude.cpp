@@ -66,9 +66,19 @@ QString systemEnvironmentValue(const QString &name)
     return QProcessEnvironment::systemEnvironment().value(name);
 }
 
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// Installations of this version quote the uninstaller's path, as Windows
+// needs it for a path with spaces; earlier ones wrote it bare. A quoted path
+// ends at its closing quote, whatever follows it.
 QString getOldInstallPath()
 {
-    const QString uninstallString = RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"));
+    QString uninstallString = RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"));
+    if (uninstallString.startsWith(QLatin1Char('"')))
+        uninstallString = uninstallString.mid(1).section(QLatin1Char('"'), 0, 0);
     const int slash = uninstallString.lastIndexOf(QLatin1Char('\\'));
     return slash < 0 ? uninstallString : uninstallString.left(slash);
 }

@@ -39,9 +39,15 @@ WindowsPath startMenuUninstallShortcut();
 // The value of a variable of the process's system environment; empty when unset.
 QString systemEnvironmentValue(const QString &name);
 
+// The path in double quotes, as Windows wants a program's path in a command
+// line or a registry value that it runs or reads a program from: unquoted, a
+// path with spaces is tried word by word ("C:\Program.exe" first).
+QString quoted(const QString &path);
+
 // The folder of an earlier installation, taken from the uninstall entry's
-// "UninstallString" (the text before its last backslash, or all of it when it
-// has none); empty when no installation is recorded.
+// "UninstallString", quoted or not (the path's text before its last
+// backslash, or all of it when it has none); empty when no installation is
+// recorded.
 QString getOldInstallPath();
 
 // The folder offered for a first installation: beside the common files

@@ -101,18 +101,17 @@ void TestEndToEnd::initTestCase()
     QVERIFY(QDir().mkpath(m_scratch.filePath(QStringLiteral("tmp"))));
     qputenv("TMPDIR", QFile::encodeName(m_scratch.filePath(QStringLiteral("tmp"))));
 
-    // Replacing an installation unregisters its virtual camera with
-    // regsvr32: a stand-in first on PATH records the call instead.
-    // Windows takes its own regsvr32 whatever PATH says.
-    QVERIFY(putOnPath(m_scratch.filePath(QStringLiteral("tools")), QStringLiteral("regsvr32"),
-                      "#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n"));
-
     Platform::prepareEnvironment();
 }
 
 void TestEndToEnd::init()
 {
     m_root = newSystemRoot();
+    // Replacing an installation unregisters its virtual camera with
+    // regsvr32: the emulated computer's records the call instead.
+    if (Platform::isEmulated())
+        QVERIFY(putSystemProgram(QStringLiteral("regsvr32"),
+                                 "#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n"));
     qputenv("TAVIO_STANDIN_LOG", QFile::encodeName(m_scratch.filePath(QStringLiteral("standin.log"))));
     QFile::remove(m_scratch.filePath(QStringLiteral("standin.log")));
 }
@@ -154,8 +153,8 @@ void TestEndToEnd::verifyInstalledIn(const QString &folder)
     QCOMPARE(snapshot(folder).size(), 326 + 1); // the payload and the installation's manifest
 
     const RegistryKey uninstallEntry(Product::UninstallKey);
-    QCOMPARE(uninstallEntry.value(QStringLiteral("UninstallString")), uninstaller);
-    QCOMPARE(uninstallEntry.value(QStringLiteral("DisplayIcon")), program);
+    QCOMPARE(uninstallEntry.value(QStringLiteral("UninstallString")), QLatin1Char('"') + uninstaller + QLatin1Char('"'));
+    QCOMPARE(uninstallEntry.value(QStringLiteral("DisplayIcon")), QLatin1Char('"') + program + QLatin1Char('"'));
     QCOMPARE(uninstallEntry.value(QStringLiteral("DisplayVersion")), Product::Version);
     QCOMPARE(RegistryKey(QStringLiteral("HKEY_CLASSES_ROOT\\CorvaneLite\\shell\\open\\command")).value(QString()),
              QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));

@@ -236,9 +236,6 @@ void TestFailures::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_scratch.isValid());
-    // Removing the earlier installation unregisters its virtual camera: this
-    // machine has no regsvr32 to run.
-    QVERIFY(putOnPath(m_scratch.filePath(QStringLiteral("tools")), QStringLiteral("regsvr32"), "#!/bin/sh\n"));
     qputenv("TAVIO_STANDIN_LOG", QFile::encodeName(m_scratch.filePath(QStringLiteral("standin.log"))));
     Platform::prepareEnvironment();
 }

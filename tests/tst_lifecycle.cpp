@@ -131,10 +131,12 @@ Run installUnattended(const QString &folder = QString())
     return run(QStringLiteral(SMALL_INSTALLER), arguments);
 }
 
-// The uninstall entry's command, as Windows' list of programs runs it.
+// The program of the uninstall entry's command, as Windows' list of
+// programs runs it: the quoted path.
 QString uninstallCommand()
 {
-    return WindowsPath(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"))).local();
+    const QString command = RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"));
+    return WindowsPath(command.mid(1).chopped(1)).local();
 }
 
 // The uninstaller's copy deletes the original's file after the original has
@@ -262,7 +264,7 @@ void TestLifeCycle::verifyInstalledIn(const QString &folder)
     const QString program = folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
     const QString uninstaller = folder + QStringLiteral("\\CorvaneLiteUninstall.exe");
     QCOMPARE(snapshot(folder).size(), 326 + 1); // the payload and the installation's manifest
-    QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")), uninstaller);
+    QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")), QLatin1Char('"') + uninstaller + QLatin1Char('"'));
     QCOMPARE(RegistryKey(Product::ProtocolKey + QStringLiteral("\\shell\\open\\command")).value(QString()),
              QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));
     const QList<QPair<WindowsPath, QString>> shortcuts = {
@@ -510,8 +512,8 @@ void TestLifeCycle::unattendedFolder()
 
     QVERIFY(exists(installedIn + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
     QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")),
-             (second.isEmpty() ? installedIn : second.replace(QLatin1Char('/'), QLatin1Char('\\')))
-                 + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+             QLatin1Char('"') + (second.isEmpty() ? installedIn : second.replace(QLatin1Char('/'), QLatin1Char('\\')))
+                 + QStringLiteral("\\CorvaneLiteUninstall.exe\""));
     if (!first.isEmpty() && installedIn != first)
         QVERIFY(!exists(QStringLiteral("D:\\First")));
 }

@@ -172,8 +172,6 @@ private:
     QStringList standInLog() const;
 
     std::unique_ptr<DebugCapture> m_debug;
-    QTemporaryDir m_tools;
-    QByteArray m_path;
     std::unique_ptr<FreshComputer> m_system;
     std::unique_ptr<QTemporaryDir> m_scratch;
     std::unique_ptr<QThread> m_thread;
@@ -184,17 +182,10 @@ private:
 void TestOffLineTask::initTestCase()
 {
     m_debug = std::make_unique<DebugCapture>();
-
-    // The removal unregisters the old virtual camera with regsvr32; this
-    // machine's own must not run.
-    QVERIFY(m_tools.isValid());
-    m_path = qgetenv("PATH");
-    QVERIFY(putOnPath(m_tools.path(), QStringLiteral("regsvr32"), "#!/bin/sh\n"));
 }
 
 void TestOffLineTask::cleanupTestCase()
 {
-    qputenv("PATH", m_path);
     m_debug.reset();
 }
 
@@ -370,14 +361,14 @@ void TestOffLineTask::registryValues_data()
         QString name;
         QString data;
     } values[] = {
-        { "DisplayIcon", Product::UninstallKey, QStringLiteral("DisplayIcon"), program },
+        { "DisplayIcon", Product::UninstallKey, QStringLiteral("DisplayIcon"), QLatin1Char('"') + program + QLatin1Char('"') },
         { "DisplayName", Product::UninstallKey, QStringLiteral("DisplayName"), QStringLiteral("CorvaneLite") },
         { "DisplayVersion", Product::UninstallKey, QStringLiteral("DisplayVersion"), QStringLiteral("1.0.0") },
         { "CorvanePath", Product::UninstallKey, QStringLiteral("CorvanePath"), program },
         { "CorvaneInitPath", Product::UninstallKey, QStringLiteral("CorvaneInitPath"), program },
         { "Publisher", Product::UninstallKey, QStringLiteral("Publisher"), QStringLiteral("Corvane Studio") },
         { "UninstallString", Product::UninstallKey, QStringLiteral("UninstallString"),
-          QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe") },
+          QStringLiteral("\"D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe\"") },
         { "DisplayVersionType", Product::UninstallKey, QStringLiteral("DisplayVersionType"), QStringLiteral("Release_") },
         { "protocol", ProtocolKey, QString(), QStringLiteral("CorvaneProtocol") },
         { "URL Protocol", ProtocolKey, QStringLiteral("URL Protocol"), program },
@@ -419,9 +410,9 @@ void TestOffLineTask::secondInstallationOverwritesInPlace()
 
     const RegistryKey uninstall(Product::UninstallKey);
     QCOMPARE(uninstall.value(QStringLiteral("DisplayIcon")),
-             QStringLiteral("D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe"));
+             QStringLiteral("\"D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe\""));
     QCOMPARE(uninstall.value(QStringLiteral("UninstallString")),
-             QStringLiteral("D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe"));
+             QStringLiteral("\"D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe\""));
     QCOMPARE(uninstall.value(QStringLiteral("EstimatedSize")), QStringLiteral("180000"));
     QCOMPARE(RegistryKey(ProtocolKey).value(QStringLiteral("EditFlags")), QStringLiteral("2"));
     const RegistryKey command(ProtocolKey + QStringLiteral("\\shell\\open\\command"));

@@ -45,6 +45,8 @@ private slots:
     void shellFolders_data();
     void shellFolders();
     void programsStartInsideTheRoot();
+    void bareNamesNeverComeFromPath_data();
+    void bareNamesNeverComeFromPath();
 
 private:
     std::unique_ptr<TestTree::FreshComputer> m_root;
@@ -127,6 +129,12 @@ void TestPlatform::localPath_data()
     QTest::newRow("rooted without drive") << "\\Users\\x" << "/Users/x";
     QTest::newRow("relative") << "CorvaneLite\\bin" << "CorvaneLite/bin";
     QTest::newRow("bare program name") << "regsvr32" << "regsvr32";
+    QTest::newRow("share") << "\\\\Server\\Share\\App" << "<root>/unc/server/share/App";
+    QTest::newRow("share, forward slashes") << "//server/share/App/" << "<root>/unc/server/share/App/";
+    QTest::newRow("share alone") << "\\\\server" << "<root>/unc/server";
+    QTest::newRow("share, dot dot stays inside") << "\\\\server\\..\\..\\..\\etc" << "<root>/unc/etc";
+    QTest::newRow("share, long-path form") << "\\\\?\\UNC\\server\\share\\App" << "<root>/unc/server/share/App";
+    QTest::newRow("device namespace") << "\\\\.\\pipe\\x" << "<root>/unc/pipe/x";
     QTest::newRow("empty") << "" << "";
 }
 
@@ -156,6 +164,7 @@ void TestPlatform::fromLocal_data()
     QTest::newRow("upper-case folder") << "<root>/D/Apps" << "<root>/D/Apps";
     QTest::newRow("beside the root") << "<root>x/d/Apps" << "<root>x/d/Apps";
     QTest::newRow("elsewhere") << "/home/someone/Apps" << "/home/someone/Apps";
+    QTest::newRow("share") << "<root>/unc/server/share/App" << "\\\\server\\share\\App";
     QTest::newRow("empty: a cancelled dialog") << "" << "";
 }
 
@@ -264,30 +273,35 @@ void TestPlatform::shellFolders()
     QCOMPARE(found.text(), desktop);
 }
 
-// A program given by its bare name is looked up on PATH, so a test can put a
-// recording stand-in there; one given by a Windows path runs from inside the
+namespace {
+
+const QByteArray RecordingScript = "#!/bin/sh\nprintf '%s|' \"$(pwd)\" \"$@\" > \"$0.args\"\n";
+
+bool writeScript(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(RecordingScript) > 0
+           && file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+QString recorded(const QString &program)
+{
+    QFile args(program + QStringLiteral(".args"));
+    return args.open(QIODevice::ReadOnly) ? QString::fromUtf8(args.readAll()) : QString();
+}
+
+} // namespace
+
+// A program given by its bare name is one of the emulated computer's own,
+// from its System32 folder; one given by a Windows path runs from inside the
 // system root, in a working folder given the same way.
 void TestPlatform::programsStartInsideTheRoot()
 {
-    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s|' \"$(pwd)\" \"$@\" > \"$0.args\"\n");
-    const auto writeScript = [&script](const QString &path) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(script.toUtf8()) > 0
-               && file.setPermissions(file.permissions() | QFile::ExeOwner);
-    };
-    const auto recorded = [](const QString &program) {
-        QFile args(program + QStringLiteral(".args"));
-        return args.open(QIODevice::ReadOnly) ? QString::fromUtf8(args.readAll()) : QString();
-    };
-
-    const QString bin = m_root->path() + QStringLiteral("/bin");
-    const QString standIn = bin + QStringLiteral("/regsvr32");
+    const QString standIn = WindowsPath(QStringLiteral("C:\\Windows\\System32\\regsvr32.exe")).local();
     QVERIFY(writeScript(standIn));
     const QString tool = WindowsPath(QStringLiteral("D:\\Tools 工具\\run me.exe")).local();
     QVERIFY(writeScript(tool));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
 
     const WindowsPath workingFolder(QStringLiteral("C:\\Windows\\Fonts"));
     QProcess bare;
@@ -298,13 +312,54 @@ void TestPlatform::programsStartInsideTheRoot()
     Platform::setUpProgram(windowsPath, WindowsPath(QStringLiteral("D:\\Tools 工具\\run me.exe")),
                            { QStringLiteral("\"%1\"") }, workingFolder);
     windowsPath.start();
-    const bool finished = bare.waitForFinished(10000) && windowsPath.waitForFinished(10000);
-    qputenv("PATH", savedPath);
+    QVERIFY(bare.waitForFinished(10000) && windowsPath.waitForFinished(10000));
 
-    QVERIFY(finished);
     const QString fonts = workingFolder.local();
     QCOMPARE(recorded(standIn), fonts + QStringLiteral("|D:\\x y\\cam.dll|/u|"));
     QCOMPARE(recorded(tool), fonts + QStringLiteral("|\"%1\"|"));
+}
+
+void TestPlatform::bareNamesNeverComeFromPath_data()
+{
+    QTest::addColumn<QString>("name");          // as the installer names the program
+    QTest::addColumn<QString>("inSystem32");    // the file there; empty for none
+    QTest::addColumn<QString>("runs");          // the one that runs; empty for none
+
+    QTest::newRow("name alone") << "regsvr32" << "regsvr32.exe" << "regsvr32.exe";
+    QTest::newRow("name with its extension") << "regsvr32.exe" << "regsvr32.exe" << "regsvr32.exe";
+    QTest::newRow("a batch file") << "setup" << "setup.bat" << "setup.bat";
+    QTest::newRow("only on PATH") << "regsvr32" << "" << "";
+    QTest::newRow("without extension in System32") << "regsvr32" << "regsvr32" << "";
+}
+
+// This machine's PATH may lead to Wine's regsvr32 or anything else, which
+// would run as whoever runs the installer, outside the system root: a stand-in
+// there never runs.
+void TestPlatform::bareNamesNeverComeFromPath()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, inSystem32);
+    QFETCH(QString, runs);
+
+    const QString system32 = WindowsPath(QStringLiteral("C:\\Windows\\System32")).local();
+    const QString onPath = m_root->filePath(QStringLiteral("bin/") + name);
+    QVERIFY(writeScript(onPath));
+    if (!inSystem32.isEmpty())
+        QVERIFY(writeScript(system32 + QLatin1Char('/') + inSystem32));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(onPath).path()) + ':' + savedPath);
+
+    QProcess process;
+    Platform::setUpProgram(process, WindowsPath(name), { QStringLiteral("/s") });
+    process.start();
+    const bool started = process.waitForStarted(10000);
+    process.waitForFinished(10000);
+    qputenv("PATH", savedPath);
+
+    QCOMPARE(started, !runs.isEmpty());
+    QCOMPARE(recorded(onPath), QString());
+    if (!runs.isEmpty())
+        QVERIFY(recorded(system32 + QLatin1Char('/') + runs).endsWith(QStringLiteral("|/s|")));
 }
 
 TAVIO_TEST_GUILESS_MAIN(TestPlatform)

@@ -74,12 +74,11 @@ private:
     static void writeShortcuts();
     static QString recordedUninstallString();
     QList<bool> runRemoval();
-    void putStandInOnPath(bool onPath);
+    void putStandIn(bool present);
     QByteArray standInRecord() const;
 
     std::unique_ptr<FreshComputer> m_system;
     QTemporaryDir m_tools;
-    QByteArray m_path;
     std::unique_ptr<DebugCapture> m_debug;
 };
 
@@ -89,12 +88,10 @@ void TestUnInstall::initTestCase()
     QVERIFY(m_tools.isValid());
     // The shell's folders are written with the session's variables.
     Platform::prepareEnvironment();
-    m_path = qgetenv("PATH");
 }
 
 void TestUnInstall::cleanupTestCase()
 {
-    qputenv("PATH", m_path);
     m_debug.reset();
 }
 
@@ -104,7 +101,7 @@ void TestUnInstall::init()
     qputenv("APPDATA", AppData.toUtf8());
     qputenv("USERPROFILE", "C:\\Users\\tester");
     QDir().mkpath(host(AppData));
-    putStandInOnPath(true);
+    putStandIn(true);
     m_debug->clear();
 
     // Every test has a per-user data folder and the product's URL protocol.
@@ -113,24 +110,20 @@ void TestUnInstall::init()
     RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).setValue(QString(), QStringLiteral("\"D:\\x.exe\" \"%1\""));
 }
 
-// A regsvr32 that takes a moment, then writes its arguments, one a line, to
-// a record file, and whether the library it was given was still there.
-void TestUnInstall::putStandInOnPath(bool onPath)
+// A regsvr32 of the emulated computer that takes a moment, then writes its
+// arguments, one a line, to a record file, and whether the library it was
+// given was still there. Without it a removal must go on.
+void TestUnInstall::putStandIn(bool present)
 {
-    const QString folder = m_tools.filePath(onPath ? QStringLiteral("bin") : QStringLiteral("empty"));
-    QDir().mkpath(folder);
     QFile::remove(m_tools.filePath(QStringLiteral("record")));
-    if (onPath) {
-        QFile script(folder + QStringLiteral("/regsvr32"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        const QByteArray record = m_tools.filePath(QStringLiteral("record")).toUtf8();
-        script.write("#!/bin/sh\nsleep 0.5\nprintf '%s\\n' \"$@\" >> '" + record + "'\n"
-                     "[ -e \"$TAVIO_TEST_LIBRARY\" ] && echo 'library there' >> '" + record + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray record = m_tools.filePath(QStringLiteral("record")).toUtf8();
+    if (present && Platform::isEmulated()) {
+        QVERIFY(putSystemProgram(QStringLiteral("regsvr32"),
+                                 "#!/bin/sh\nsleep 0.5\nprintf '%s\\n' \"$@\" >> '" + record + "'\n"
+                                 "[ -e \"$TAVIO_TEST_LIBRARY\" ] && echo 'library there' >> '" + record + "'\n"));
+    } else {
+        QFile::remove(host(QStringLiteral("C:\\Windows\\System32\\regsvr32.exe")));
     }
-    // Nothing else on PATH: a removal without a regsvr32 must go on.
-    qputenv("PATH", folder.toUtf8());
 }
 
 // The drive C: as a refused removal must leave it: all of it on the emulated
@@ -226,6 +219,16 @@ void TestUnInstall::oldInstallPath_data()
                                       << QStringLiteral("D:/Apps/CorvaneLite");
     QTest::newRow("no backslash") << QStringLiteral("D:/Apps/CorvaneLite") << QStringLiteral("D:/Apps/CorvaneLite");
     QTest::newRow("drive root") << QStringLiteral("C:\\CorvaneLiteUninstall.exe") << QStringLiteral("C:");
+    QTest::newRow("quoted, with spaces")
+        << QStringLiteral("\"C:\\Program Files (x86)\\CorvaneLite\\CorvaneLiteUninstall.exe\"")
+        << QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
+    QTest::newRow("unquoted, with spaces (earlier versions)")
+        << QStringLiteral("C:\\Program Files (x86)\\CorvaneLite\\CorvaneLiteUninstall.exe")
+        << QStringLiteral("C:\\Program Files (x86)\\CorvaneLite");
+    QTest::newRow("quoted, with an argument")
+        << QStringLiteral("\"D:\\Live Apps\\CorvaneLite\\CorvaneLiteUninstall.exe\" /S") << QStringLiteral("D:\\Live Apps\\CorvaneLite");
+    QTest::newRow("quote never closed") << QStringLiteral("\"D:\\Apps\\CorvaneLite\\CorvaneLiteUninstall.exe")
+                                        << QStringLiteral("D:\\Apps\\CorvaneLite");
     QTest::newRow("no value") << QString() << QString();
 }
 
@@ -377,18 +380,18 @@ void TestUnInstall::recordedFolderGone()
 
 void TestUnInstall::regsvr32_data()
 {
-    QTest::addColumn<bool>("onPath");
-    QTest::newRow("stand-in on PATH") << true;
-    QTest::newRow("none on PATH") << false;
+    QTest::addColumn<bool>("present");
+    QTest::newRow("stand-in in System32") << true;
+    QTest::newRow("none in System32") << false;
 }
 
 void TestUnInstall::regsvr32()
 {
-    QFETCH(bool, onPath);
-    // Windows finds its own regsvr32 in the system folder before PATH.
-    if (!Platform::isEmulated() && onPath)
-        QSKIP("Windows runs the regsvr32 of its system folder, not one on PATH");
-    putStandInOnPath(onPath);
+    QFETCH(bool, present);
+    // Windows always has a regsvr32 of its own in its system folder.
+    if (!Platform::isEmulated() && present)
+        QSKIP("a real computer runs its own regsvr32, not a stand-in");
+    putStandIn(present);
     const QString folder = QStringLiteral("D:/Program Files (x86)/CorvaneLite");
     install(folder);
     record(QStringLiteral("D:/Program Files (x86)/CorvaneLite\\CorvaneLiteUninstall.exe"));
@@ -397,7 +400,7 @@ void TestUnInstall::regsvr32()
     QCOMPARE(runRemoval(), QList<bool>{ true });
     QVERIFY(!exists(folder));
 
-    if (onPath) {
+    if (present) {
         // Done by the time the removal ends, and before the library went.
         const QByteArray call = "D:\\Program Files (x86)\\CorvaneLite\\bin\\32bit\\CVNCam.dll\n/u\n/s\n";
         QCOMPARE(standInRecord(), call + "library there\n");

@@ -320,13 +320,13 @@ bool addRedegit(QString path)
         QString name;
         QString data;
     } values[] = {
-        { Product::UninstallKey, QStringLiteral("DisplayIcon"), program },
+        { Product::UninstallKey, QStringLiteral("DisplayIcon"), quoted(program) },
         { Product::UninstallKey, QStringLiteral("DisplayName"), Product::Name },
         { Product::UninstallKey, QStringLiteral("DisplayVersion"), Product::Version },
         { Product::UninstallKey, Product::Brand + QStringLiteral("Path"), program },
         { Product::UninstallKey, Product::Brand + QStringLiteral("InitPath"), program },
         { Product::UninstallKey, QStringLiteral("Publisher"), Product::Publisher },
-        { Product::UninstallKey, QStringLiteral("UninstallString"), uninstaller },
+        { Product::UninstallKey, QStringLiteral("UninstallString"), quoted(uninstaller) },
         { Product::UninstallKey, QStringLiteral("DisplayVersionType"), Product::VersionType },
         { protocol, QString(), Product::Brand + QStringLiteral("Protocol") },
         { protocol, QStringLiteral("URL Protocol"), program },
@@ -334,7 +334,7 @@ bool addRedegit(QString path)
         { protocol + QStringLiteral("\\shell"), QString(), QStringLiteral("open") },
         { protocol + QStringLiteral("\\shell\\open"), QString(), QStringLiteral("open") },
         { protocol + QStringLiteral("\\shell\\open\\command"), QString(),
-          QLatin1Char('"') + program + QStringLiteral("\" \"%1\"") },
+          quoted(program) + QStringLiteral(" \"%1\"") },
     };
     // A later run finds this installation only by these values: one that
     // cannot be written fails the run.

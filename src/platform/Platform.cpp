@@ -12,8 +12,7 @@ namespace Platform {
 void setUpProgram(QProcess &process, const WindowsPath &program, const QStringList &arguments,
                   const WindowsPath &workingFolder)
 {
-    // A bare name stays bare and is looked up the system's way.
-    process.setProgram(program.local());
+    process.setProgram(programFile(program));
     process.setArguments(arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder.local());

@@ -58,12 +58,21 @@ WindowsPath commonProgramsFolder();
 bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath);
 
 // Sets process up to run program (a path, or a bare name such as "regsvr32"
-// that the system looks up) with arguments, in workingFolder unless it is
+// that the system looks up, see programFile()) with arguments, in workingFolder unless it is
 // empty, and with no pipes to the installer: nobody reads the program's
 // output, a full pipe would stall it, and a program that outlives the
 // installer would lose them.
 void setUpProgram(QProcess &process, const WindowsPath &program, const QStringList &arguments,
                   const WindowsPath &workingFolder = WindowsPath());
+
+// The file that starting program runs. A path is its local() path. A bare
+// name ("regsvr32", "cmd") is one of Windows' own programs: on Windows it
+// stays bare, for the system to find in its own folders first. On the
+// emulated computer it is the program in <root>/c/Windows/System32, the name
+// as given when it has an extension, else with the first of ".com", ".exe",
+// ".bat" and ".cmd" that is there (".com" when none is, which fails to
+// start), never a program found on this machine's PATH.
+QString programFile(const WindowsPath &program);
 
 // Starts process, set up with setUpProgram(), with the signed-in user's
 // ordinary rights rather than the installer's: the installer runs elevated,

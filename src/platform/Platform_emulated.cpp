@@ -29,6 +29,7 @@ void layOutSystemRoot(const QString &root)
     const QString user = userName();
     const QStringList folders = {
         QStringLiteral("c/Windows/Fonts"),
+        QStringLiteral("c/Windows/System32"),
         QStringLiteral("c/ProgramData/Microsoft/Windows/Start Menu/Programs"),
         QStringLiteral("c/Program Files (x86)/Common Files"),
         QStringLiteral("c/Users/%1/Desktop").arg(user),
@@ -38,6 +39,9 @@ void layOutSystemRoot(const QString &root)
     for (const QString &folder : folders)
         QDir(root).mkpath(folder);
 }
+
+// Below the system root: the shares "\\server\share" of the emulated network.
+const QString ShareFolder = QStringLiteral("/unc");
 
 const QRegularExpression DrivePrefix(QStringLiteral("^([A-Za-z]):(?=/|$)"));
 
@@ -56,19 +60,40 @@ QString resolvedBelowDrive(const QString &rest)
     return resolved.isEmpty() ? QStringLiteral("/") : resolved;
 }
 
+// A share path ("//server/share/rest", any server, "." and "?" too) with
+// its server and share in lower case, as Windows compares them, resolved as
+// one folder tree whose top no ".." climbs above. Null for any other path.
+QString normalizedShare(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("//")))
+        return QString();
+    QStringList parts = resolvedBelowDrive(path.mid(1)).split(QLatin1Char('/'));
+    for (int i = 1; i < qMin(3, parts.size()); ++i)
+        parts[i] = parts[i].toLower();
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
 // A Windows-form path with "/" separators only, without the Win32 long-path
-// and device prefixes ("\\?\C:\...", "\\.\C:\..."), which only tell Windows
-// not to parse the rest, and with a drive path's rest resolved.
+// and device prefixes ("\\?\C:\...", "\\.\C:\...", "\\?\UNC\server\..."),
+// which only tell Windows not to parse the rest, and with a drive path's or
+// a share path's rest resolved.
 QString normalized(const QString &path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     static const QRegularExpression devicePrefix(QStringLiteral("^//[?.]/(?=[A-Za-z]:(/|$))"));
+    static const QRegularExpression sharePrefix(QStringLiteral("^//[?.]/UNC(?=/)"), QRegularExpression::CaseInsensitiveOption);
     p.remove(devicePrefix);
+    p.replace(sharePrefix, QStringLiteral("/"));
     if (DrivePrefix.match(p).hasMatch())
         p = p.left(2) + resolvedBelowDrive(p.mid(2));
-    return p;
+    const QString share = normalizedShare(p);
+    return share.isNull() ? p : share;
 }
+
+// Where Windows keeps its own programs, which it runs by bare name.
+const QStringList ProgramExtensions = { QStringLiteral(".com"), QStringLiteral(".exe"), QStringLiteral(".bat"),
+                                        QStringLiteral(".cmd") };
 
 // The folder of a Windows-form file path; a drive's top folder keeps its
 // backslash ("C:\"), as "C:" alone would mean the drive's current folder.
@@ -205,6 +230,29 @@ bool startAsShellChild(QProcess &process)
     return false;
 }
 
+QString programFile(const WindowsPath &program)
+{
+    const QString name = program.text();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1Char(':')))
+        return program.local();
+    // Never this machine's PATH: a program of this machine (its Wine's
+    // regsvr32, say) would run as whoever runs the installer, outside the root.
+    const QDir system(systemRoot() + QStringLiteral("/c/Windows/System32"));
+    QStringList candidates;
+    if (name.contains(QLatin1Char('.')))
+        candidates << name;
+    for (const QString &extension : ProgramExtensions)
+        candidates << name + extension;
+    for (const QString &candidate : qAsConst(candidates)) {
+        const QFileInfo file(system.filePath(candidate));
+        if (file.isFile() && file.isExecutable())
+            return file.filePath();
+    }
+    // Not there: the start fails as on a computer without the program.
+    return system.filePath(candidates.constFirst());
+}
+
 bool isLinkOrMountPoint(const QFileInfo &entry)
 {
     if (entry.isSymLink())
@@ -256,6 +304,9 @@ WindowsPath WindowsPath::fromLocal(const QString &localPath)
     const QString root = Platform::systemRoot();
     if (!localPath.startsWith(root))
         return WindowsPath(localPath);
+    const QString shares = root + ShareFolder;
+    if (localPath.startsWith(shares + QLatin1Char('/')))
+        return WindowsPath(QStringLiteral("\\\\") + localPath.mid(shares.size() + 1).replace(QLatin1Char('/'), QLatin1Char('\\')));
     const QRegularExpressionMatch match = drive.match(localPath.mid(root.size()));
     if (!match.hasMatch())
         return WindowsPath(localPath);
@@ -266,6 +317,9 @@ WindowsPath WindowsPath::fromLocal(const QString &localPath)
 QString WindowsPath::local() const
 {
     const QString path = normalized(m_text);
+    // A share of the emulated network, never a path of this machine.
+    if (path.startsWith(QLatin1String("//")))
+        return Platform::systemRoot() + ShareFolder + path.mid(1);
     const QRegularExpressionMatch drive = DrivePrefix.match(path);
     if (!drive.hasMatch())
         return path;

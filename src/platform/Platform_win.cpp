@@ -133,6 +133,12 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     return QFile::link(targetPath.local(), link);
 }
 
+QString programFile(const WindowsPath &program)
+{
+    // A bare name stays bare: Windows looks in its system folders before PATH.
+    return program.local();
+}
+
 bool startAsShellChild(QProcess &process)
 {
     const std::unique_ptr<void, decltype(&CloseHandle)> shell(openShellProcess(), &CloseHandle);

@@ -45,10 +45,12 @@ public:
     // The same file as this machine's file calls name it. The only way from
     // a recorded path to the disk. On the emulated computer backslashes
     // become "/", a drive "X:" (either case, followed by a separator or by
-    // nothing) becomes <root>/x, and "." and ".." inside a drive path are
-    // resolved without climbing above the drive, as Windows does; a path
-    // starting with a separator stays absolute on this machine and a relative
-    // one stays relative.
+    // nothing) becomes <root>/x, a share "\\server\share" becomes
+    // <root>/unc/server/share (both names in lower case), and "." and ".."
+    // inside a drive or share path are resolved without climbing above the
+    // drive or the network, as Windows does; a path starting with one
+    // separator stays absolute on this machine and a relative one stays
+    // relative.
     QString local() const;
 
     bool operator==(const WindowsPath &other) const { return m_text == other.m_text; }

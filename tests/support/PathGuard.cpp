@@ -22,7 +22,9 @@ class WindowsFormWatch : public QAbstractFileEngineHandler
 public:
     QAbstractFileEngine *create(const QString &fileName) const override
     {
-        static const QRegularExpression windowsForm(QStringLiteral("^[A-Za-z]:|\\\\"));
+        // A drive, a backslash, or a share ("//server/share", a share path
+        // with its separators turned but never mapped into the system root).
+        static const QRegularExpression windowsForm(QStringLiteral("^[A-Za-z]:|\\\\|^//[^/]"));
         if (windowsForm.match(fileName).hasMatch()) {
             // Where it came from shows in a debugger then.
             if (qEnvironmentVariableIsSet("TAVIO_PATH_GUARD_ABORT"))

@@ -9,8 +9,9 @@ class QObject;
 // emulated computer it names nothing, or a file in the working folder.
 //
 // Two nets: every path that Qt's file classes are asked about passes a
-// check for a drive letter or a backslash; and the tests run in an empty
-// working folder that must still be empty at the end, which catches
+// check for a drive letter, a backslash or a share ("//server/share", which
+// this machine would take for its own root folder); and the tests run in an
+// empty working folder that must still be empty at the end, which catches
 // what mkpath() and the like create without asking first. Nothing is
 // watched on Windows, where both forms are the same. With
 // TAVIO_PATH_GUARD_ABORT set, the first path caught aborts the test program,

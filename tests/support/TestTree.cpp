@@ -126,16 +126,17 @@ QByteArray standInProgram(const QString &entry)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool putOnPath(const QString &localFolder, const QString &name, const QByteArray &script)
+bool putSystemProgram(const QString &name, const QByteArray &script)
 {
-    QFile program(localFolder + QLatin1Char('/') + name);
-    if (!QDir().mkpath(localFolder) || !program.open(QIODevice::WriteOnly) || program.write(script) != script.size())
+    if (!Platform::isEmulated())
+        return false;
+    QFile program(host(QStringLiteral("C:\\Windows\\System32\\") + name + QStringLiteral(".exe")));
+    if (!QDir().mkpath(QFileInfo(program).path()) || !program.open(QIODevice::WriteOnly)
+        || program.write(script) != script.size())
         return false;
     program.close();
-    if (!program.setPermissions(program.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther))
-        return false;
-    qputenv("PATH", QFile::encodeName(localFolder) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
-    return true;
+    return program.setPermissions(program.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                  | QFileDevice::ExeOther);
 }
 
 QStringList standInRuns(const QString &logFile)

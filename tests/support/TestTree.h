@@ -51,11 +51,11 @@ QByteArray standInProgram(const QString &entry);
 // the file is missing.
 QStringList standInRuns(const QString &logFile);
 
-// A program of this machine's own: the script, executable, in the local
-// folder, which goes first on PATH, so that programs started by bare name
-// ("regsvr32") find it instead of the real one. False when it cannot be
-// written. Windows takes its own system programs whatever PATH says.
-bool putOnPath(const QString &localFolder, const QString &name, const QByteArray &script);
+// One of Windows' own programs on the emulated computer of the moment: the
+// script, executable, as <name>.exe in its System32 folder, where programs
+// started by bare name ("regsvr32") are found. False when it cannot be
+// written. Only for the emulated computer: a real one keeps its own.
+bool putSystemProgram(const QString &name, const QByteArray &script);
 
 QString host(const QString &windowsPath);
 bool exists(const QString &windowsPath); // links count, even dangling ones

@@ -73,7 +73,7 @@ void TestEndToEndWine::install()
 
     QCOMPARE(TestTree::snapshot(Folder).size(), 326 + 1); // the payload and the installation's manifest
     const QString program = Folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe");
-    QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("DisplayIcon")), program);
+    QCOMPARE(RegistryKey(Product::UninstallKey).value(QStringLiteral("DisplayIcon")), QLatin1Char('"') + program + QLatin1Char('"'));
 
     // The fonts copied and recorded where Windows loads them at sign-in.
     const RegistryKey fonts(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"));
