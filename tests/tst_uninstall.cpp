@@ -121,7 +121,7 @@ void TestUnInstall::putStandIn(bool present)
         QVERIFY(putSystemProgram(QStringLiteral("regsvr32"),
                                  "#!/bin/sh\nsleep 0.5\nprintf '%s\\n' \"$@\" >> '" + record + "'\n"
                                  "[ -e \"$TAVIO_TEST_LIBRARY\" ] && echo 'library there' >> '" + record + "'\n"));
-    } else {
+    } else if (Platform::isEmulated()) {
         QFile::remove(host(QStringLiteral("C:\\Windows\\System32\\regsvr32.exe")));
     }
 }
