@@ -55,6 +55,8 @@ private slots:
     void oldInstallPath();
     void fullInstallation_data();
     void fullInstallation();
+    void pluginListLines_data();
+    void pluginListLines();
     void readOnlyAndHiddenEntries();
     void noRecordedFolder_data();
     void noRecordedFolder();
@@ -296,11 +298,12 @@ void TestUnInstall::fullInstallation()
     QVERIFY(!exists(UserData));
     QVERIFY(exists(AppData));
 
+    // Outside the installation: never the list's to remove (see pluginListLines).
     for (const QString &pluginFolder : pluginFolders) {
-        QCOMPARE(exists(pluginFolder + QStringLiteral("\\ad_init.png")), !pluginList);
-        QCOMPARE(exists(pluginFolder + QStringLiteral("\\DSPAdvertPlugin.dll")), !pluginList);
-        QVERIFY(exists(pluginFolder + QStringLiteral("\\settings.json")));
+        for (const char *name : { "\\ad_init.png", "\\DSPAdvertPlugin.dll", "\\settings.json" })
+            QVERIFY(exists(pluginFolder + QLatin1String(name)));
     }
+    QCOMPARE(readFile(AppData + QStringLiteral("\\TavioInstall.log")).count("outside the installation"), pluginList ? 3 : 0);
     QCOMPARE(exists(folder), folderStays);
     if (folderStays)
         QCOMPARE(snapshot(folder).keys(), QStringList{ QStringLiteral("plugin.ini") });
@@ -313,6 +316,65 @@ void TestUnInstall::fullInstallation()
     QVERIFY(!RegistryKey(UrlProtocolKey + QStringLiteral("\\shell\\open\\command")).value(QString()).isEmpty());
 
     QVERIFY(m_debug->contains(QStringLiteral("operator()")));
+}
+
+void TestUnInstall::pluginListLines_data()
+{
+    QTest::addColumn<QString>("line");      // "<folder>" stands for the installation folder
+    QTest::addColumn<QString>("linkTo");    // the line's folder made a link to this one; empty for none
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("inside") << "<folder>\\AdPlugin" << "" << true;
+    QTest::newRow("inside, forward slashes") << "D:/Apps/CorvaneLite/AdPlugin" << "" << true;
+    QTest::newRow("the folder itself") << "<folder>" << "" << true;
+    QTest::newRow("system folder") << "C:\\Windows\\System32" << "" << false;
+    QTest::newRow("another folder") << "D:\\Plugins\\Advert" << "" << false;
+    QTest::newRow("climbing out") << "<folder>\\..\\..\\Plugins\\Advert" << "" << false;
+    QTest::newRow("a name that starts the same") << "<folder>2\\AdPlugin" << "" << false;
+    QTest::newRow("relative") << "AdPlugin" << "" << false;
+    QTest::newRow("share") << "\\\\server\\share\\AdPlugin" << "" << false;
+    QTest::newRow("a link inside to the system folder") << "<folder>\\AdPlugin" << "C:\\Windows\\System32" << false;
+}
+
+// The plug-in list lies in the installation folder, which the user may
+// write: it removes the plug-in files of folders inside the installation
+// only, and says so in the log for any other line.
+void TestUnInstall::pluginListLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, linkTo);
+    QFETCH(bool, removed);
+    const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
+    line.replace(QLatin1String("<folder>"), folder);
+    // Where the line leads: a plug-in's files, and a file of another program.
+    const QString target = linkTo.isEmpty() ? line : linkTo;
+    if (!Platform::isEmulated() && !(target.startsWith(QLatin1String("D:")) && linkTo.isEmpty()))
+        QSKIP("the tests write only to the drive D: of a real computer, and Wine makes no folder links");
+    install(folder);
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    writeFile(folder + QStringLiteral("\\plugin.ini"), line.toUtf8() + "\r\n");
+
+    const QStringList pluginFiles = { target + QStringLiteral("\\ad_init.png"),
+                                      target + QStringLiteral("\\DSPAdvertPlugin.dll") };
+    // A relative line names nothing the test could put files into.
+    const bool reachable = WindowsPath(target).isAbsolute();
+    if (reachable) {
+        for (const QString &file : pluginFiles)
+            writeReadOnlyFile(file, "plug-in");
+        writeFile(target + QStringLiteral("\\other.dll"), "theirs");
+    }
+    if (!linkTo.isEmpty())
+        makeLink(linkTo, line);
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    if (reachable) {
+        for (const QString &file : pluginFiles)
+            QCOMPARE(exists(file), !removed);
+        QCOMPARE(readFile(target + QStringLiteral("\\other.dll")), QByteArray("theirs"));
+    }
+    const QByteArray log = readFile(AppData + QStringLiteral("\\TavioInstall.log"));
+    QCOMPARE(log.contains("outside the installation") || log.contains("not following"), !removed);
 }
 
 void TestUnInstall::readOnlyAndHiddenEntries()

@@ -131,12 +131,33 @@ void DeleteDirectoryThread::deletePluginDlls()
         const QString folder = lines.readLine();
         if (folder.isEmpty())
             continue; // names no folder; the files would be looked for at a root
+        if (!isInsideInstallFolder(WindowsPath(folder))) {
+            WRITE_LOG("%s: ignoring %s, outside the installation", PluginList.toUtf8().constData(),
+                      folder.toUtf8().constData());
+            continue;
+        }
         for (const QString &name : PluginFiles) {
             const QString file = WindowsPath(folder + name).local();
-            if (QFileInfo::exists(file))
+            const QString link = Platform::linkBelow(localFolder(installFolder()), file);
+            if (!link.isEmpty())
+                WRITE_LOG("not following %s", logPath(link).constData());
+            else if (QFileInfo::exists(file))
                 DEBUG_LINE << SafeRemove::removeFile(file);
         }
     }
+}
+
+// The plug-in list lies in the installation folder, which its user may
+// write: a line of it must not lead this administrator's removal to
+// another folder (the system's, say), by a path or by "..".
+bool DeleteDirectoryThread::isInsideInstallFolder(const WindowsPath &folder) const
+{
+    if (!folder.isAbsolute())
+        return false;
+    const QString relative = QDir(localFolder(installFolder())).relativeFilePath(localFolder(folder));
+    return relative.isEmpty() || relative == QLatin1String(".")
+           || (!relative.startsWith(QLatin1String("../")) && relative != QLatin1String("..")
+               && QDir::isRelativePath(relative));
 }
 
 bool DeleteDirectoryThread::deleteFilesAndFolders()
