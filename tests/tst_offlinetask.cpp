@@ -3,6 +3,8 @@
 #include "TestTree.h"
 
 #include "globalinclude.h"
+#include "manifest/InstallManifest.h"
+#include "manifest/ManifestSeal.h"
 #include "install/OffLineTask.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -151,6 +153,8 @@ private slots:
     void retryRunsEverythingAgain();
     void damagedPayload();
     void namesInLegacyCodePage();
+    void reinstallationSealsOnlyWhatItMade_data();
+    void reinstallationSealsOnlyWhatItMade();
 
     void registryValues_data();
     void registryValues();
@@ -345,6 +349,37 @@ void TestOffLineTask::namesInLegacyCodePage()
     QVERIFY(exists(InstallFolder + QStringLiteral("/字体说明.txt")));
     const QStringList names = QDir(WindowsPath(InstallFolder).local()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QVERIFY2(names.contains(QStringLiteral("默认场景")), qPrintable(names.join(QLatin1Char(' '))));
+}
+
+void TestOffLineTask::reinstallationSealsOnlyWhatItMade_data()
+{
+    QTest::addColumn<QString>("recordName"); // the file the user edits before the next run
+    QTest::newRow("manifest edited") << InstallManifest::FileName;
+    QTest::newRow("journal left") << InstallManifest::JournalName;
+}
+
+// A run takes in what the folder's manifest and a leftover journal record,
+// and seals the result: an edit the user made there must not come out of it
+// sealed, neither a file of theirs nor more levels of the folder's path.
+void TestOffLineTask::reinstallationSealsOnlyWhatItMade()
+{
+    QFETCH(QString, recordName);
+    const QString manifest = InstallFolder + QLatin1Char('/') + InstallManifest::FileName;
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+    const QByteArray sealed = readFile(manifest);
+    QVERIFY(sealed.startsWith("L 2\n")); // D:\Apps and D:\Apps\CorvaneLite
+
+    writeFile(InstallFolder + QStringLiteral("/notes.txt"), "mine");
+    const QString record = InstallFolder + QLatin1Char('/') + recordName;
+    writeFile(record, (recordName == InstallManifest::FileName ? sealed : QByteArray()) + "L 5\nF notes.txt\n");
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+
+    const QByteArray resealed = readFile(manifest);
+    QCOMPARE(resealed, sealed);
+    QVERIFY(ManifestSeal::matches(resealed));
+    QVERIFY(!exists(InstallFolder + QLatin1Char('/') + InstallManifest::JournalName));
 }
 
 void TestOffLineTask::registryValues_data()

@@ -58,6 +58,8 @@ private slots:
     void pluginListLines_data();
     void pluginListLines();
     void readOnlyAndHiddenEntries();
+    void editedRecord_data();
+    void editedRecord();
     void noRecordedFolder_data();
     void noRecordedFolder();
     void recordedFolderGone();
@@ -546,6 +548,61 @@ void TestUnInstall::installFolderThatIsALink()
         QVERIFY2(!exists(shortcut), qPrintable(shortcut));
     QVERIFY(recordedUninstallString().isEmpty());
     QVERIFY(!m_debug->contains(QStringLiteral("regsvr32")));
+}
+
+void TestUnInstall::editedRecord_data()
+{
+    QTest::addColumn<int>("createdLevels"); // of D:\Keep\Me\CorvaneLite
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("levelsRemoved"); // D:\Keep\Me and D:\Keep
+
+    QTest::newRow("as written, the folder made") << 1 << "" << false;
+    QTest::newRow("as written, all three levels made") << 3 << "" << true;
+    QTest::newRow("L raised") << 1 << "raise L" << false;
+    QTest::newRow("the user's file added") << 1 << "add a file" << false;
+    QTest::newRow("manifest deleted") << 1 << "delete" << false;
+    QTest::newRow("journal left, L raised, the user's file") << 1 << "journal" << false;
+}
+
+// The manifest and the journal lie in the installation folder, which the
+// user may write; the removal runs as administrator. It removes more than
+// the installation made only when the manifest matches the seal that the
+// installation wrote under HKEY_LOCAL_MACHINE.
+void TestUnInstall::editedRecord()
+{
+    QFETCH(int, createdLevels);
+    QFETCH(QString, edit);
+    QFETCH(bool, levelsRemoved);
+    const QString folder = QStringLiteral("D:\\Keep\\Me\\CorvaneLite");
+    const QString manifest = folder + QLatin1Char('\\') + InstallManifest::FileName;
+    const QString userFile = folder + QStringLiteral("\\notes.txt");
+    install(folder, createdLevels);
+    record(QLatin1Char('"') + folder + QStringLiteral("\\CorvaneLiteUninstall.exe\""));
+
+    if (edit == QLatin1String("raise L")) {
+        writeFile(manifest, readFile(manifest).replace("L 1\n", "L 3\n"));
+    } else if (edit == QLatin1String("add a file")) {
+        writeFile(userFile, "mine");
+        writeFile(manifest, readFile(manifest) + "F notes.txt\n");
+    } else if (edit == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(host(manifest)));
+    } else if (edit == QLatin1String("journal")) {
+        writeFile(userFile, "mine");
+        writeFile(folder + QLatin1Char('\\') + InstallManifest::JournalName, "L 3\nF notes.txt\nD ..\n");
+    }
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    QCOMPARE(exists(QStringLiteral("D:\\Keep\\Me")), !levelsRemoved);
+    QCOMPARE(exists(QStringLiteral("D:\\Keep")), !levelsRemoved);
+    if (edit.isEmpty())
+        QVERIFY(!exists(folder));
+    if (exists(userFile))
+        QCOMPARE(readFile(userFile), QByteArray("mine"));
+    QCOMPARE(exists(userFile), edit == QLatin1String("add a file") || edit == QLatin1String("journal"));
+    const bool edited = edit == QLatin1String("raise L") || edit == QLatin1String("add a file");
+    QCOMPARE(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("does not match its seal"), edited);
+    QVERIFY(recordedUninstallString().isEmpty());
 }
 
 void TestUnInstall::refusedFolder_data()

@@ -165,9 +165,12 @@ bool OffLineTask::extractWithJournal(const QString &localFolder, Tavio::Extracti
 // The uninstaller, and a later installation elsewhere, remove exactly what
 // the manifest names: what an earlier installation in the folder recorded,
 // and what this run's journal says it made, as far as it is still there.
+// The levels of the folder's path that this run made are its own count: the
+// journal, in a folder the user may write, cannot vouch for them.
 bool OffLineTask::recordInstallation(const QString &folder)
 {
-    InstallManifest manifest = InstallManifest::read(folder);
+    InstallManifest manifest = InstallManifest::read(folder, m_archivePath);
+    manifest.addCreatedLevels(createdLevels);
     manifest.keepWhatExists(folder);
     QString error;
     if (manifest.write(folder, &error))

@@ -1,8 +1,13 @@
 #include "manifest/InstallManifest.h"
 
 #include "ProductDefinition.h"
+#include "globalinclude.h"
+#include "log/Log.h"
+#include "manifest/ManifestSeal.h"
+#include "payload/PayloadListing.h"
 #include "platform/NewFile.h"
 #include "platform/OpenFolder.h"
+#include "platform/RegistryKey.h"
 
 #include <QDir>
 
@@ -31,25 +36,58 @@ bool staysInside(const QString &path)
 
 } // namespace
 
-InstallManifest InstallManifest::read(const QString &localFolder)
+InstallManifest InstallManifest::read(const QString &localFolder, const QString &payloadArchive)
 {
     InstallManifest manifest;
     const OpenFolder folder = OpenFolder::open(localFolder);
+    QSet<QString> payload;
+    bool payloadRead = false;
+    manifest.m_recorded = !RegistryKey(Product::UninstallKey).value(ManifestSeal::ValueName).isEmpty();
     for (const QString &name : { FileName, JournalName }) {
         // A manifest is a plain file of the folder's own, never one a link leads to.
         if (folder.status(name).kind != OpenFolder::Kind::File)
             continue;
         manifest.m_recorded = true;
-        manifest.readLines(folder.readAll(name, MaxSize));
+        const QByteArray text = folder.readAll(name, MaxSize);
+        if (name == FileName && ManifestSeal::matches(text)) {
+            manifest.m_sealed = true;
+            manifest.readLines(text, nullptr);
+            continue;
+        }
+        if (name == FileName)
+            WRITE_LOG("%s does not match its seal: only the payload's entries count",
+                      logPath(QDir(localFolder).filePath(name)).constData());
+        if (!payloadRead) {
+            payload = payloadItems(payloadArchive.isEmpty() ? Product::Payload : payloadArchive);
+            payloadRead = true;
+        }
+        manifest.readLines(text, &payload);
     }
     return manifest;
 }
 
-void InstallManifest::readLines(const QByteArray &text)
+// Every file and folder of the archive, the folders that its entries' paths
+// imply included, as "F path" and "D path".
+QSet<QString> InstallManifest::payloadItems(const QString &archive)
+{
+    QSet<QString> items;
+    for (const QString &entry : PayloadListing(archive).names()) {
+        const bool isFolder = entry.endsWith(QLatin1Char('/'));
+        const QString path = isFolder ? entry.chopped(1) : entry;
+        items.insert((isFolder ? QLatin1String("D ") : QLatin1String("F ")) + path);
+        for (int slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            items.insert(QLatin1String("D ") + path.left(slash));
+    }
+    return items;
+}
+
+void InstallManifest::readLines(const QByteArray &text, const QSet<QString> *payloadItems)
 {
     for (const QByteArray &line : text.split('\n')) {
         const QString item = QString::fromUtf8(line).trimmed();
         const QString value = item.mid(2);
+        if (payloadItems && !payloadItems->contains(item))
+            continue;
         if (item.startsWith(QLatin1String("F ")))
             addFile(value);
         else if (item.startsWith(QLatin1String("D ")))
@@ -100,6 +138,7 @@ void InstallManifest::keepWhatExists(const QString &localFolder)
     }
     InstallManifest kept;
     kept.m_recorded = m_recorded;
+    kept.m_sealed = m_sealed;
     kept.m_createdLevels = m_createdLevels;
     for (const QString &subfolder : qAsConst(folders))
         kept.addFolder(subfolder);
@@ -110,21 +149,27 @@ void InstallManifest::keepWhatExists(const QString &localFolder)
 
 bool InstallManifest::write(const QString &localFolder, QString *errorText) const
 {
-    QByteArray text = levelsLine(m_createdLevels);
-    for (const QString &subfolder : m_folders)
-        text += folderLine(subfolder);
-    for (const QString &file : m_files)
-        text += fileLine(file);
+    const QByteArray content = text();
     // Made anew and renamed over the old one, on disk before it is.
     const OpenFolder folder = OpenFolder::open(localFolder);
     NewFile manifest(folder, FileName);
-    if (!manifest.open() || !manifest.write(text.constData(), text.size()) || !manifest.commit({}, true)) {
+    if (!manifest.open() || !manifest.write(content.constData(), content.size()) || !manifest.commit({}, true)) {
         *errorText = manifest.errorText();
         return false;
     }
     // What the journal recorded is in the manifest now.
     folder.removeFile(JournalName);
-    return true;
+    return ManifestSeal::store(content, errorText);
+}
+
+QByteArray InstallManifest::text() const
+{
+    QByteArray content = levelsLine(m_createdLevels);
+    for (const QString &subfolder : m_folders)
+        content += folderLine(subfolder);
+    for (const QString &file : m_files)
+        content += fileLine(file);
+    return content;
 }
 
 QByteArray InstallManifest::fileLine(const QString &relativePath)

@@ -21,7 +21,9 @@
 //
 // The folder may be the user's own (Documents, say): what is read is held to
 // paths that stay inside the folder, so a manifest edited by hand can never
-// point a removal elsewhere.
+// point a removal elsewhere. Nor can it name more than the installation
+// made: writing the manifest seals it (ManifestSeal), and only a manifest
+// that matches its seal is taken whole.
 class InstallManifest
 {
 public:
@@ -31,10 +33,17 @@ public:
     static constexpr qint64 MaxSize = 16 * 1024 * 1024;
 
     // The manifest and leftover journal of the installation in localFolder,
-    // merged; isRecorded() is false when the folder has neither.
-    static InstallManifest read(const QString &localFolder);
+    // merged. Of a manifest that does not match its seal, and of the
+    // journal, which a run writes line by line and cannot seal, only the
+    // entries of the payload archive (by default the embedded one) count,
+    // and their "L" lines never: the levels made stay those of the sealed
+    // manifest, none without one. isRecorded() is false when the folder has
+    // neither file and no seal is stored either.
+    static InstallManifest read(const QString &localFolder, const QString &payloadArchive = QString());
 
     bool isRecorded() const { return m_recorded; }
+    // The manifest matched its seal.
+    bool isSealed() const { return m_sealed; }
     const QStringList &files() const { return m_files; }
     const QStringList &folders() const { return m_folders; }
     int createdLevels() const { return m_createdLevels; }
@@ -47,9 +56,13 @@ public:
     // folders, and nothing reached through a link or mount point.
     void keepWhatExists(const QString &localFolder);
 
-    // Replaces the manifest in localFolder with this one and removes the
-    // journal. False, with the system's reason, when it cannot be written.
+    // Replaces the manifest in localFolder with this one, removes the
+    // journal and seals the manifest. False, with the system's reason, when
+    // it cannot be written or sealed.
     bool write(const QString &localFolder, QString *errorText) const;
+
+    // The manifest's text as write() writes it.
+    QByteArray text() const;
 
     // One item as a manifest or journal line.
     static QByteArray fileLine(const QString &relativePath);
@@ -57,9 +70,13 @@ public:
     static QByteArray levelsLine(int levels);
 
 private:
-    void readLines(const QByteArray &text);
+    // payloadItems, when given, holds the only items taken ("F path",
+    // "D path"), and no "L" line is taken then.
+    void readLines(const QByteArray &text, const QSet<QString> *payloadItems);
+    static QSet<QString> payloadItems(const QString &archive);
 
     bool m_recorded = false;
+    bool m_sealed = false;
     QStringList m_files;
     QStringList m_folders; // in the order they were made, parents first
     QSet<QString> m_known;

@@ -200,14 +200,15 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
         removeInstallFolder(local, manifest);
 }
 
-// What the installation in the folder wrote, as its manifest records it. An
-// installation made before there were manifests gets the embedded payload's
-// entries below the product's own subfolders, and its root files: never a
-// whole folder, which may hold the user's own files.
+// What the installation in the folder wrote, as its sealed manifest records
+// it. An installation made before there were manifests, or whose manifest
+// does not match its seal, gets the embedded payload's entries below the
+// product's own subfolders, and its root files: never a whole folder, which
+// may hold the user's own files.
 InstallManifest DeleteDirectoryThread::recordedItems(const QString &localFolder) const
 {
     InstallManifest manifest = InstallManifest::read(localFolder);
-    if (manifest.isRecorded())
+    if (manifest.isSealed())
         return manifest;
 
     for (const QString &name : qAsConst(m_folderList))

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The manifest's integrity, held where only administrators can write: the
+// SHA-256 of the manifest's text, a value of the uninstall entry under
+// HKEY_LOCAL_MACHINE. The manifest itself lies in the installation folder,
+// which an ordinary user may be able to write (any folder of D:\ with its
+// default permissions, Documents); a manifest edited there no longer matches
+// and so cannot point the elevated removal at anything of the user's choice.
+namespace ManifestSeal {
+
+extern const QString ValueName;
+
+// Records manifestText as the installation's manifest. False, with the
+// registry's reason, when the value cannot be written.
+bool store(const QByteArray &manifestText, QString *errorText);
+
+// True when manifestText is exactly what was last stored.
+bool matches(const QByteArray &manifestText);
+
+} // namespace ManifestSeal
