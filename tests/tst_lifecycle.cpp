@@ -206,6 +206,7 @@ private slots:
     void userFilesOutliveRemoval_data();
     void userFilesOutliveRemoval();
     void interruptedInstallation();
+    void entryOfEarlierVersions();
     void unattendedFolder_data();
     void unattendedFolder();
     void unattendedExitCodes_data();
@@ -484,6 +485,32 @@ void TestLifeCycle::interruptedInstallation()
     QVERIFY(!exists(journal));
     uninstall();
     verifyOnlyUserFilesLeft(before, userFiles);
+}
+
+// Earlier versions recorded the uninstaller's and the program's paths bare.
+// An installation without /D= still finds their folder, and the uninstaller
+// started by such an entry still removes everything.
+void TestLifeCycle::entryOfEarlierVersions()
+{
+    const auto unquote = [] {
+        RegistryKey entry(Product::UninstallKey);
+        for (const QString name : { QStringLiteral("UninstallString"), QStringLiteral("DisplayIcon") }) {
+            const QString quoted = entry.value(name);
+            QVERIFY2(quoted.startsWith(QLatin1Char('"')) && quoted.endsWith(QLatin1Char('"')), qPrintable(quoted));
+            QVERIFY(entry.setValue(name, quoted.mid(1).chopped(1)));
+        }
+    };
+    const QMap<QString, QString> before = files();
+    QCOMPARE(installUnattended(SpacedFolder).exitCode, int(ExitCode::Success));
+    unquote();
+    QCOMPARE(installUnattended().exitCode, int(ExitCode::Success));
+    verifyInstalledIn(SpacedFolder);
+
+    unquote();
+    const QString uninstaller = WindowsPath(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"))).local();
+    QCOMPARE(run(uninstaller, { QStringLiteral("/S") }).exitCode, int(ExitCode::Success));
+    QTRY_VERIFY_WITH_TIMEOUT(uninstallerCopiesGone(SpacedFolder), 60000);
+    verifyOnlyUserFilesLeft(before, {});
 }
 
 void TestLifeCycle::unattendedFolder_data()

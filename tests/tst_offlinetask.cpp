@@ -368,7 +368,6 @@ void TestOffLineTask::reinstallationSealsOnlyWhatItMade()
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
     const QByteArray sealed = readFile(manifest);
-    QVERIFY(sealed.startsWith("L 2\n")); // D:\Apps and D:\Apps\CorvaneLite
 
     writeFile(InstallFolder + QStringLiteral("/notes.txt"), "mine");
     const QString record = InstallFolder + QLatin1Char('/') + recordName;

@@ -500,8 +500,8 @@ void TestUnInstall::linksInsideAreNotFollowed()
     makeLink(QStringLiteral("C:\\Windows\\Fonts"), folder + QStringLiteral("\\fonts"));
     makeLink(QStringLiteral("D:\\Photos\\b.jpg"), shortcuts().first());
     makeLink(QStringLiteral("D:\\Photos"), UserData + QStringLiteral("\\photos"));
-    writeFile(folder + QStringLiteral("\\plugin.ini"), "D:\\Links\n");
-    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), QStringLiteral("D:\\Links\\ad_init.png"));
+    writeFile(folder + QStringLiteral("\\plugin.ini"), (folder + QStringLiteral("\\Links\n")).toUtf8());
+    makeLink(QStringLiteral("D:\\Photos\\b.jpg"), folder + QStringLiteral("\\Links\\ad_init.png"));
 
     QCOMPARE(runRemoval(), QList<bool>{ true });
 
@@ -515,7 +515,7 @@ void TestUnInstall::linksInsideAreNotFollowed()
     QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("not following"));
     QVERIFY(!exists(shortcuts().first()));
     QVERIFY(!exists(UserData));
-    QVERIFY(!exists(QStringLiteral("D:\\Links\\ad_init.png")));
+    QVERIFY(!exists(folder + QStringLiteral("\\Links\\ad_init.png")));
 }
 
 void TestUnInstall::installFolderThatIsALink_data()

@@ -138,7 +138,7 @@ void DeleteDirectoryThread::deletePluginDlls()
         }
         for (const QString &name : PluginFiles) {
             const QString file = WindowsPath(folder + name).local();
-            const QString link = Platform::linkBelow(localFolder(installFolder()), file);
+            const QString link = SafeRemove::linkOnTheWay(localFolder(installFolder()), file);
             if (!link.isEmpty())
                 WRITE_LOG("not following %s", logPath(link).constData());
             else if (QFileInfo::exists(file))

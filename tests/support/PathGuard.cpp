@@ -22,10 +22,8 @@ class WindowsFormWatch : public QAbstractFileEngineHandler
 public:
     QAbstractFileEngine *create(const QString &fileName) const override
     {
-        // A drive, a backslash, or a share ("//server/share", a share path
-        // with its separators turned but never mapped into the system root).
-        static const QRegularExpression windowsForm(QStringLiteral("^[A-Za-z]:|\\\\|^//[^/]"));
-        if (windowsForm.match(fileName).hasMatch()) {
+        static const QRegularExpression windowsForm(QStringLiteral("^[A-Za-z]:|\\\\"));
+        if (windowsForm.match(fileName).hasMatch() || isShare(fileName)) {
             // Where it came from shows in a debugger then.
             if (qEnvironmentVariableIsSet("TAVIO_PATH_GUARD_ABORT"))
                 qFatal("a Windows-form path reached a file call: %s", qPrintable(fileName));
@@ -33,6 +31,17 @@ public:
             m_caught << QStringLiteral("%1: %2").arg(QString::fromLatin1(QTest::currentTestFunction()), fileName);
         }
         return nullptr;
+    }
+
+    // A share path with its separators turned ("//server/share") but never
+    // mapped into the system root. Qt's own folder views ask about paths
+    // such as "//home" too: a first name that is a folder of this machine's
+    // root is taken for one of those.
+    static bool isShare(const QString &fileName)
+    {
+        static const QRegularExpression share(QStringLiteral("^//([^/]+)"));
+        const QRegularExpressionMatch match = share.match(fileName);
+        return match.hasMatch() && !QFileInfo::exists(QLatin1Char('/') + match.captured(1));
     }
 
     QStringList caught() const
