@@ -155,6 +155,7 @@ private slots:
     void namesInLegacyCodePage();
     void reinstallationSealsOnlyWhatItMade_data();
     void reinstallationSealsOnlyWhatItMade();
+    void shareFolderStaysInsideTheComputer();
 
     void registryValues_data();
     void registryValues();
@@ -379,6 +380,24 @@ void TestOffLineTask::reinstallationSealsOnlyWhatItMade()
     QCOMPARE(resealed, sealed);
     QVERIFY(ManifestSeal::matches(resealed));
     QVERIFY(!exists(InstallFolder + QLatin1Char('/') + InstallManifest::JournalName));
+}
+
+// A share of the emulated network is a folder of the system root: the
+// installer, run as root here, writes nothing onto this machine outside it.
+void TestOffLineTask::shareFolderStaysInsideTheComputer()
+{
+    if (!Platform::isEmulated())
+        QSKIP("a real computer's shares are its network's");
+    const QString share = QStringLiteral("\\\\Server\\Share\\CorvaneLite");
+    m_task->installPath = share;
+    QVERIFY(runOnce());
+    QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
+
+    const QString local = m_system->filePath(QStringLiteral("unc/server/share/CorvaneLite"));
+    QCOMPARE(host(share), local);
+    QVERIFY(QFileInfo(local + QStringLiteral("/bin/32bit/CorvaneLite32.exe")).isFile());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/Server")) && !QFileInfo::exists(QStringLiteral("/server")));
+    QCOMPARE(getOldInstallPath(), share);
 }
 
 void TestOffLineTask::registryValues_data()
