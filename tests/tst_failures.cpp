@@ -265,7 +265,7 @@ bool TestFailures::installInto(Installer &installer, const QString &folder)
 void TestFailures::verifyInstalledIn(const QString &folder)
 {
     QCOMPARE(snapshot(folder).size(), 326 + 1); // the payload and the manifest
-    QCOMPARE(uninstallString(), folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    QCOMPARE(uninstallString(), QLatin1Char('"') + folder + QStringLiteral("\\CorvaneLiteUninstall.exe\""));
 }
 
 void TestFailures::failureAndRetry_data()
@@ -335,7 +335,7 @@ void TestFailures::failureAndRetry()
         QCOMPARE(second.currentPage(), second.options);
         QCOMPARE(removal.timesShown, 0);
         QCOMPARE(snapshot(EarlierFolder), earlier);
-        QCOMPARE(uninstallString(), EarlierFolder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+        QCOMPARE(uninstallString(), QLatin1Char('"') + EarlierFolder + QStringLiteral("\\CorvaneLiteUninstall.exe\""));
     } else {
         QCOMPARE(second.currentPage(), second.progress);
         QVERIFY(child<QWidget>(second.progress, "widget_failure")->isVisible());
