@@ -22,7 +22,7 @@ namespace {
 
 const QString VirtualCameraLibrary = QStringLiteral("bin\\32bit\\CVNCam.dll");
 const QString PluginList = QStringLiteral("plugin.ini");
-const QStringList PluginFiles = { QStringLiteral("/ad_init.png"), QStringLiteral("/DSPAdvertPlugin.dll") };
+const QStringList PluginFiles = { QStringLiteral("ad_init.png"), QStringLiteral("DSPAdvertPlugin.dll") };
 constexpr int RegisterWait = 5000; // ms, each for regsvr32 to start and to finish
 
 // The folder as this machine's file calls take it; without the separator a
@@ -126,38 +126,42 @@ void DeleteDirectoryThread::deletePluginDlls()
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
 
+    const OpenFolder installation = SafeRemove::open(localFolder(installFolder()));
     QTextStream lines(&list);
     while (!lines.atEnd()) {
         const QString folder = lines.readLine();
         if (folder.isEmpty())
             continue; // names no folder; the files would be looked for at a root
-        if (!isInsideInstallFolder(WindowsPath(folder))) {
+        QString relative;
+        if (!isInsideInstallFolder(WindowsPath(folder), &relative)) {
             WRITE_LOG("%s: ignoring %s, outside the installation", PluginList.toUtf8().constData(),
                       folder.toUtf8().constData());
             continue;
         }
+        const OpenFolder plugins = installation.folderAt(relative);
+        if (plugins.linkInTheWay())
+            WRITE_LOG("not following %s", logPath(plugins.path()).constData());
         for (const QString &name : PluginFiles) {
-            const QString file = WindowsPath(folder + name).local();
-            const QString link = SafeRemove::linkOnTheWay(localFolder(installFolder()), file);
-            if (!link.isEmpty())
-                WRITE_LOG("not following %s", logPath(link).constData());
-            else if (QFileInfo::exists(file))
-                DEBUG_LINE << SafeRemove::removeFile(file);
+            if (plugins.isOpen() && plugins.status(name).kind != OpenFolder::Kind::Missing)
+                DEBUG_LINE << SafeRemove::removeFile(plugins, name);
         }
     }
 }
 
 // The plug-in list lies in the installation folder, which its user may
 // write: a line of it must not lead this administrator's removal to
-// another folder (the system's, say), by a path or by "..".
-bool DeleteDirectoryThread::isInsideInstallFolder(const WindowsPath &folder) const
+// another folder (the system's, say), by a path or by "..". relative gets
+// the folder's path below the installation folder, empty for that folder
+// itself.
+bool DeleteDirectoryThread::isInsideInstallFolder(const WindowsPath &folder, QString *relative) const
 {
     if (!folder.isAbsolute())
         return false;
-    const QString relative = QDir(localFolder(installFolder())).relativeFilePath(localFolder(folder));
-    return relative.isEmpty() || relative == QLatin1String(".")
-           || (!relative.startsWith(QLatin1String("../")) && relative != QLatin1String("..")
-               && QDir::isRelativePath(relative));
+    *relative = QDir(localFolder(installFolder())).relativeFilePath(localFolder(folder));
+    if (*relative == QLatin1String("."))
+        relative->clear();
+    return *relative != QLatin1String("..") && !relative->startsWith(QLatin1String("../"))
+           && QDir::isRelativePath(*relative);
 }
 
 bool DeleteDirectoryThread::deleteFilesAndFolders()

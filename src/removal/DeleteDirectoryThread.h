@@ -48,7 +48,7 @@ private:
     WindowsPath installFolder() const;
     bool mayEnterInstallFolder() const;
     bool isUsableFolder() const;
-    bool isInsideInstallFolder(const WindowsPath &folder) const;
+    bool isInsideInstallFolder(const WindowsPath &folder, QString *relative) const;
 
     QStringList m_fileList;
     QStringList m_folderList;
