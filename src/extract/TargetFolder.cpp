@@ -1,5 +1,7 @@
 #include "extract/TargetFolder.h"
 
+#include "platform/NewFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -53,9 +55,22 @@ OpenFolder TargetFolder::openTarget(int entry)
             break;
         folder = openBelow(folder, name, entry);
     }
-    if (folder.isOpen())
+    if (folder.isOpen()) {
+        removeLeftovers(folder);
         m_open.insert(m_path, folder);
+    }
     return folder;
+}
+
+// A run killed between writing a file and renaming it into place left it
+// under its temporary name. Nothing of this run's is in the folder yet: it
+// writes there only once the folder is open.
+void TargetFolder::removeLeftovers(const OpenFolder &folder)
+{
+    for (const QString &name : folder.entries()) {
+        if (NewFile::isLeftover(name))
+            folder.removeFile(name);
+    }
 }
 
 OpenFolder TargetFolder::openBelow(const OpenFolder &parent, const QString &name, int entry)
@@ -63,8 +78,10 @@ OpenFolder TargetFolder::openBelow(const OpenFolder &parent, const QString &name
     OpenFolder folder = parent.folder(name);
     if (folder.linkInTheWay() || (folder.isOpen() && folder.isMountPoint()))
         return refuse(folder.path());
-    if (folder.isOpen())
+    if (folder.isOpen()) {
+        removeLeftovers(folder);
         return folder;
+    }
     if (parent.status(name).kind != OpenFolder::Kind::Missing)
         return failToCreate(folder);
     m_announce(folder.path(), true);

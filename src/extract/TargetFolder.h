@@ -54,6 +54,7 @@ private:
 
     OpenFolder openTarget(int entry);
     OpenFolder openBelow(const OpenFolder &parent, const QString &name, int entry);
+    static void removeLeftovers(const OpenFolder &folder);
     OpenFolder refuse(const QString &link);
     OpenFolder failToCreate(const OpenFolder &attempt);
 
