@@ -8,14 +8,15 @@
 #include "platform/OpenFolder.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
-#include <deque>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class QuaZip;
 class QuaZipFile;
@@ -130,20 +131,22 @@ private:
     QuaZip &m_archive;
     const QDir m_target;
     const BeforeWrite m_beforeWrite;
-    QMutex m_announcing;
+    // Standard locks, which ThreadSanitizer sees; Qt 5's QMutex takes its
+    // fast path in atomics of its own.
+    std::mutex m_announcing;
     TargetFolder m_folder;
     std::unique_ptr<MappedArchive> m_mapped;
     quint64 m_archiveSize = 0;
     // Added to by the walk while the threads that write read them; a deque
     // keeps them in place.
     std::deque<Entry> m_entries;
-    mutable QMutex m_adding;
+    mutable std::mutex m_adding;
     std::unique_ptr<JobQueue> m_gathered;
     QSet<QString> m_gatheredKeys;
     // The calling thread works too.
     const int m_helpers = QThread::idealThreadCount() - 1;
-    QThreadPool m_pool;
-    mutable QMutex m_failing;
+    std::vector<std::thread> m_threads;
+    mutable std::mutex m_failing;
     FirstFailure m_failure;
 };
 
