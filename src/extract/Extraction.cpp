@@ -70,6 +70,15 @@ Extraction::Extraction(QuaZip &archive, const QString &targetFolder, const Befor
 {
 }
 
+Extraction::Extraction(const QString &targetFolder, const BeforeWrite &beforeWrite)
+    : m_noArchive(std::make_unique<QuaZip>())
+    , m_archive(*m_noArchive)
+    , m_target(targetFolder)
+    , m_beforeWrite(beforeWrite)
+    , m_folder(targetFolder, [this](const QString &path, bool isFolder) { announce(path, isFolder); })
+{
+}
+
 Extraction::~Extraction() = default;
 
 ExtractionResult Extraction::run()
@@ -171,6 +180,7 @@ bool Extraction::read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file)
 {
     Entry &entry = this->entry(index);
     entry.permissions = unixPermissions(info);
+    entry.size = info.uncompressedSize;
     entry.inPlace = InPlaceEntry::canRead(*m_mapped, info);
     if (!file.open(QIODevice::ReadOnly, nullptr, nullptr, entry.inPlace) || file.getZipError() != UNZ_OK)
         return fail(index, Failure::Archive, entry.destination);
@@ -314,7 +324,7 @@ bool Extraction::writeData(int index, const char *data)
     NewFile file(entry.folder, entry.fileName);
     if (!begin(index, file))
         return entry.state == Entry::State::InUse;
-    if (!file.write(data, qint64(entry.data.size()))) {
+    if (!file.write(data, qint64(entry.size))) {
         file.discard();
         return failFile(index, Failure::WriteFile, file);
     }
