@@ -423,6 +423,92 @@ bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bs
     return true;
 }
 
+// The corpus of real programs (scripts/bench-corpus): each payload's size
+// and the extraction of each, ours of the ZIP and of the solid payload,
+// bsdtar of the ZIP, and tar with xz and with zstd of the same files.
+int compareCorpus(const QString &corpus, const QString &work, int rounds)
+{
+    const QString zip = corpus + QStringLiteral("/corpus.zip");
+    const QString solid = corpus + QStringLiteral("/corpus.solid");
+    const QString xz = corpus + QStringLiteral("/corpus.tar.xz");
+    const QString zst = corpus + QStringLiteral("/corpus.tar.zst");
+    const QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    const auto ours = [](const QString &payload) {
+        return [payload](const QString &folder) { return Tavio::JlCompress::extract(payload, folder).ok(); };
+    };
+    const auto untar = [&tar](const QString &archive, const QString &filter) {
+        return [&tar, archive, filter](const QString &folder) {
+            return QDir().mkpath(folder)
+                && runTool(tar, { QStringLiteral("-I"), filter, QStringLiteral("-xf"), archive, QStringLiteral("-C"), folder });
+        };
+    };
+    struct Payload
+    {
+        QString name;
+        QString file;
+    };
+    QVector<Contender> contenders = {
+        { QStringLiteral("zip/ours"), ours(zip), {} },
+        { QStringLiteral("zip/bsdtar"), [&](const QString &folder) {
+              return QDir().mkpath(folder) && runTool(bsdtar, { QStringLiteral("-xf"), zip, QStringLiteral("-C"), folder });
+          }, {} },
+        { QStringLiteral("solid/ours"), ours(solid), {} },
+        { QStringLiteral("tar.xz"), untar(xz, QStringLiteral("xz -d -T1")), {} },
+        { QStringLiteral("tar.zst"), untar(zst, QStringLiteral("zstd -d --long=27")), {} },
+    };
+    const QVector<Payload> payloads = { { QStringLiteral("ZIP, deflate -9"), zip },
+                                        { QStringLiteral("solid, zstd -19, ours"), solid },
+                                        { QStringLiteral("tar, xz -9"), xz },
+                                        { QStringLiteral("tar, zstd -19 --long=27"), zst } };
+    for (const Payload &payload : payloads) {
+        if (!QFileInfo::exists(payload.file)) {
+            std::fprintf(stderr, "%s is missing: run scripts/bench-corpus\n", qPrintable(payload.file));
+            return 1;
+        }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (Contender &c : contenders) {
+            const QString folder = work + QStringLiteral("/out-corpus");
+            QElapsedTimer timer;
+            timer.start();
+            const bool ok = c.run(folder);
+            c.seconds << timer.nsecsElapsed() / 1e9;
+            if (!ok || !QFileInfo::exists(folder + QStringLiteral("/corpus"))) {
+                std::fprintf(stderr, "%s failed\n", qPrintable(c.name));
+                return 1;
+            }
+            clearFolder(folder);
+        }
+    }
+    // The peak memory of ours in a process of its own, on each payload.
+    const auto peakOf = [&work](const QString &payload) {
+        const QList<QByteArray> memory = lastLineOf(QCoreApplication::applicationFilePath(),
+                                                    { QStringLiteral("--memory"), QStringLiteral("--archive"), payload,
+                                                      QStringLiteral("--work"), work }).split(' ');
+        return memory.size() == 2 ? memory.at(1).toLongLong() / 1024.0 : -1.0;
+    };
+
+    const double zipBytes = QFileInfo(zip).size();
+    out << "corpus: " << corpus << "; rounds: " << rounds << "\n\n";
+    out << qSetFieldWidth(26) << Qt::left << "payload" << qSetFieldWidth(12) << Qt::right << "bytes" << "vs ZIP"
+        << qSetFieldWidth(0) << "\n";
+    for (const Payload &payload : payloads) {
+        const qint64 bytes = QFileInfo(payload.file).size();
+        out << qSetFieldWidth(26) << Qt::left << payload.name << qSetFieldWidth(12) << Qt::right << bytes << Qt::fixed
+            << qSetRealNumberPrecision(2) << bytes / zipBytes << qSetFieldWidth(0) << "\n";
+    }
+    out << "\nextraction\n";
+    const QHash<QString, double> medians = printTable(contenders);
+    out << qSetRealNumberPrecision(2)
+        << "solid / zip, ours:             " << medians.value(QStringLiteral("solid/ours")) / medians.value(QStringLiteral("zip/ours"))
+        << "   (goal <= 1)\n"
+        << "solid bytes / zip bytes:       " << QFileInfo(solid).size() / zipBytes << "   (goal <= 0.55)\n"
+        << qSetRealNumberPrecision(1)
+        << "peak anonymous memory, ours:   zip " << peakOf(zip) << " MiB, solid " << peakOf(solid) << " MiB (goal < 64 MiB)\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -447,7 +533,10 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Only run ours or the floor once on the embedded archive and print the seconds."),
                                         QStringLiteral("ours|floor"));
     const QCommandLineOption realOption(QStringLiteral("real"), QStringLiteral("Only time the real path."));
-    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption, coldOption, realOption });
+    const QCommandLineOption corpusOption(QStringLiteral("corpus"),
+                                          QStringLiteral("Only compare the payloads of the corpus of real programs in folder (scripts/bench-corpus)."),
+                                          QStringLiteral("folder"));
+    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption, coldOption, realOption, corpusOption });
     parser.process(app);
     // Into the caller's folder, which the caller clears: removing the tree
     // is no part of the time nor of the processor time taken.
@@ -465,6 +554,8 @@ int main(int argc, char *argv[])
     const QString work = temporary.path();
     if (parser.isSet(memoryOption))
         return printPeakMemory(archive, work);
+    if (parser.isSet(corpusOption))
+        return compareCorpus(parser.value(corpusOption), work, rounds);
 
     const QString onDisk = work + QStringLiteral("/Tavio.zip");
     if (!QFile::copy(archive, onDisk)) {
