@@ -11,6 +11,8 @@ SolidFrames::SolidFrames(const SolidArchive &archive, int threads)
     , m_held(std::max(1, threads) + 1)
     , m_slots(size_t(archive.frames().size()))
 {
+    for (const SolidArchive::Frame &frame : archive.frames())
+        m_bufferSize = std::max(m_bufferSize, frame.size);
     for (int i = 0; i < std::max(1, threads); ++i)
         m_threads.emplace_back([this] { decode(); });
 }
@@ -43,15 +45,18 @@ void SolidFrames::decode()
         const int index = m_next++;
         Slot &slot = m_slots[size_t(index)];
         slot.state = Slot::State::Decoding;
+        std::unique_ptr<char[]> data = takeBuffer();
         locker.unlock();
-        std::unique_ptr<char[]> data(new char[m_archive.frames().at(index).size]);
         const bool decoded = context && decodeFrame(index, data.get(), context);
         locker.lock();
         // The writer may have moved past it meanwhile.
-        if (slot.state == Slot::State::Decoding) {
-            slot.state = decoded ? Slot::State::Ready : Slot::State::Damaged;
-            if (decoded)
-                slot.data = std::move(data);
+        if (slot.state == Slot::State::Decoding && decoded) {
+            slot.state = Slot::State::Ready;
+            slot.data = std::move(data);
+        } else {
+            if (slot.state == Slot::State::Decoding)
+                slot.state = Slot::State::Damaged;
+            m_spare.push_back(std::move(data));
         }
         m_changed.notify_all();
     }
@@ -95,10 +100,23 @@ const char *SolidFrames::at(quint64 offset, quint64 &available)
 void SolidFrames::releaseBefore(int index)
 {
     for (int i = m_current; i < index; ++i) {
-        m_slots[size_t(i)].state = Slot::State::Released;
-        m_slots[size_t(i)].data.reset();
+        Slot &slot = m_slots[size_t(i)];
+        slot.state = Slot::State::Released;
+        if (slot.data)
+            m_spare.push_back(std::move(slot.data));
     }
     m_current = std::max(m_current, index);
+}
+
+// Buffers go round: fresh memory would be faulted in page by page for every
+// frame.
+std::unique_ptr<char[]> SolidFrames::takeBuffer()
+{
+    if (m_spare.empty())
+        return std::unique_ptr<char[]>(new char[m_bufferSize]);
+    std::unique_ptr<char[]> buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    return buffer;
 }
 
 } // namespace Tavio

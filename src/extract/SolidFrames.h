@@ -42,12 +42,15 @@ private:
     bool decodeFrame(int index, char *out, void *context) const;
     int frameOf(quint64 offset) const;
     void releaseBefore(int index);
+    std::unique_ptr<char[]> takeBuffer();
 
     const SolidArchive &m_archive;
     const int m_held; // frames that may be held at once
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
+    quint64 m_bufferSize = 0; // the largest frame's
+    std::vector<std::unique_ptr<char[]>> m_spare;
     int m_next = 0;    // the next frame to decode
     int m_current = 0; // the writer's frame
     bool m_stopping = false;
