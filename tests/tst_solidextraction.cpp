@@ -288,10 +288,10 @@ void TestSolidExtraction::refusesDamagedPayloads()
         QVERIFY(QFileInfo::exists(file));
 }
 
-// A file whose data lie in one frame is checked before its destination is
-// touched: damaged data leave the older file as it was. One that goes on into
-// the next frame is checked as it is written, and removed when damaged, as a
-// ZIP entry too large to inflate whole is.
+// A file whose data turn out damaged leaves the older file at its place as
+// it was, whether its data lie in one frame (checked before anything is
+// written) or go on into the next (checked as they are written under a
+// temporary name).
 void TestSolidExtraction::keepsOlderFilesOnDamage()
 {
     const Entries entries = { { "small.txt", 0, "fresh small" }, { "large.bin", 0, randomBytes(200 * 1024, 3) } };
@@ -308,10 +308,7 @@ void TestSolidExtraction::keepsOlderFilesOnDamage()
         const Tavio::ExtractionResult result = Tavio::JlCompress::extract(payloadFile(solid), m_target);
         QCOMPARE(result.failure, Failure::Archive);
         QCOMPARE(result.entryName, name);
-        if (name == "small.txt")
-            QCOMPARE(treeOf(m_target).value(name), QByteArray("older"));
-        else
-            QVERIFY(!QFileInfo::exists(m_target + '/' + name)); // written as it came, then removed
+        QCOMPARE(treeOf(m_target).value(name), QByteArray("older"));
     }
 }
 
