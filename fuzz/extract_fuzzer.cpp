@@ -200,7 +200,7 @@ void compareSolid(const QString &zipPath, const Outcome &fromZip)
 {
     QVector<SolidWriter::Entry> entries;
     QString error;
-    if (!SolidWriter::readZip(zipPath, entries, error))
+    if (!SolidWriter::readZip(zipPath, Tavio::ArchiveNameCodec::instance(), entries, error))
         return;
     const SolidWriter::Options smallFrames = { 1, 4096 };
     const QString path = inputFile(SolidWriter::write(SolidWriter::ordered(entries), smallFrames), QStringLiteral("input.solid"));

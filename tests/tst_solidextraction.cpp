@@ -5,6 +5,7 @@
 
 #include "SolidWriter.h"
 
+#include "extract/ArchiveNameCodec.h"
 #include "extract/SolidArchive.h"
 #include "extract/TavioJlCompress.h"
 #include "payload/PayloadListing.h"
@@ -160,7 +161,7 @@ void TestSolidExtraction::sameFilesAsTheZip()
     QVERIFY(QFile::copy(":/ReleaseBin/Tavio.zip", zip));
     Entries entries;
     QString error;
-    QVERIFY2(SolidWriter::readZip(zip, entries, error), qPrintable(error));
+    QVERIFY2(SolidWriter::readZip(zip, Tavio::ArchiveNameCodec::instance(), entries, error), qPrintable(error));
     const QString solid = payloadFile(SolidWriter::write(SolidWriter::ordered(entries), SmallFrames));
 
     QVERIFY(Tavio::JlCompress::extract(zip, m_work + "/from-zip").ok());

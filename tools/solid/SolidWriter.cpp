@@ -77,10 +77,10 @@ bool compressFrames(const QByteArray &stream, const SolidWriter::Options &option
 
 } // namespace
 
-bool SolidWriter::readZip(const QString &zipPath, QVector<Entry> &entries, QString &error)
+bool SolidWriter::readZip(const QString &zipPath, QTextCodec *nameCodec, QVector<Entry> &entries, QString &error)
 {
     QuaZip zip(zipPath);
-    zip.setFileNameCodec("UTF-8");
+    zip.setFileNameCodec(nameCodec);
     if (!zip.open(QuaZip::mdUnzip)) {
         error = QStringLiteral("cannot open %1").arg(zipPath);
         return false;

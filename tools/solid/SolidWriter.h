@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+class QTextCodec;
+
 // Makes a solid payload (see Tavio::SolidArchive for the layout) from the
 // entries of a ZIP archive: the vendor hands over a ZIP, the build turns it
 // into the smaller payload the installer carries.
@@ -29,10 +31,11 @@ public:
         qint64 frameSize = 8 * 1024 * 1024;
     };
 
-    // Every entry of the ZIP archive, its data read and checked; false, with
-    // the reason in error, when the archive or one of its entries cannot be
-    // read.
-    static bool readZip(const QString &zipPath, QVector<Entry> &entries, QString &error);
+    // Every entry of the ZIP archive, its data read and checked, its name
+    // decoded with nameCodec (the extraction's, ArchiveNameCodec, so that a
+    // name comes out as the ZIP path would write it); false, with the reason
+    // in error, when the archive or one of its entries cannot be read.
+    static bool readZip(const QString &zipPath, QTextCodec *nameCodec, QVector<Entry> &entries, QString &error);
 
     // The entries in the listing's order.
     static QVector<Entry> ordered(QVector<Entry> entries);

@@ -3,6 +3,8 @@
 
 #include "SolidWriter.h"
 
+#include "extract/ArchiveNameCodec.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -28,7 +30,7 @@ int main(int argc, char *argv[])
 
     QVector<SolidWriter::Entry> entries;
     QString error;
-    if (!SolidWriter::readZip(parser.positionalArguments().at(0), entries, error)) {
+    if (!SolidWriter::readZip(parser.positionalArguments().at(0), Tavio::ArchiveNameCodec::instance(), entries, error)) {
         std::fprintf(stderr, "tavio-solid: %s\n", qPrintable(error));
         return 1;
     }
