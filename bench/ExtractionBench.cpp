@@ -1,6 +1,19 @@
 // Times the payload extraction against its peers on the same archive.
 //
-// Each round extracts the archive into a new empty folder with, in turn:
+// First the real path, as the installer meets it: a new process whose own
+// file carries the archive, none of it in memory yet (the file is dropped
+// from the page cache before each run, so every page comes from the disk on
+// first touch). Each round runs, in turn:
+//   ours       a fresh copy of this program extracting its embedded archive;
+//   floor      the same copy inflating every entry with libdeflate on all
+//              cores, nothing checked or written, its pages asked for ahead
+//              as ours asks (Platform::prefetch);
+//   bsdtar     "bsdtar -xf" on a copy of the archive, dropped from the page
+//              cache in the same way.
+// ours and floor time themselves from the start of the work, bsdtar is timed
+// from its start.
+//
+// Then, with the archive in memory, each round extracts the archive into a new empty folder with, in turn:
 //   ours       Tavio::JlCompress::extractArchive on the archive where the
 //              installer reads it (the embedded resource unless --archive
 //              names a file);
@@ -23,6 +36,7 @@
 
 #include "extract/Extraction.h"
 #include "extract/TavioJlCompress.h"
+#include "platform/Platform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,6 +61,10 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -197,6 +215,60 @@ int printPeakMemory(const QString &archive, const QString &work)
     return ok ? 0 : 1;
 }
 
+// -- the real path -------------------------------------------------------------
+
+// Drops the file's pages from the page cache, once they are on the disk, so
+// that the next reader takes them from the disk. Pages that a running process
+// maps stay; none does here.
+bool dropFromCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
+// The share of the file's pages in the page cache, to show that the drop
+// worked; -1 when it cannot be told.
+double cachedShare(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return -1;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void *mapped = ::mmap(nullptr, size_t(file.size()), PROT_READ, MAP_SHARED, file.handle(), 0);
+    if (mapped == MAP_FAILED)
+        return -1;
+    std::vector<unsigned char> pages(size_t((file.size() + page - 1) / page));
+    const bool known = ::mincore(mapped, size_t(file.size()), pages.data()) == 0;
+    ::munmap(mapped, size_t(file.size()));
+    const auto cached = std::count_if(pages.cbegin(), pages.cend(), [](unsigned char p) { return p & 1; });
+    return known ? double(cached) / double(pages.size()) : -1;
+}
+
+// In the fresh copy of this program: extracts the embedded archive (ours) or
+// only inflates its entries (floor), and prints the seconds it took.
+int runCold(const QString &what, const QString &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    if (what == QLatin1String("ours")) {
+        ok = Tavio::JlCompress::extract(QStringLiteral(":/ReleaseBin/Tavio.zip"), work + QStringLiteral("/out-cold")).ok();
+    } else {
+        QFile resource(QStringLiteral(":/ReleaseBin/Tavio.zip"));
+        const uchar *bytes = resource.open(QIODevice::ReadOnly) ? resource.map(0, resource.size()) : nullptr;
+        // Read the way ours reads it (MappedArchive).
+        if (bytes)
+            Platform::prefetch(bytes, resource.size());
+        ok = bytes && libdeflateInflateAll(entriesOf(bytes, resource.size()), QThread::idealThreadCount());
+    }
+    std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+    return ok ? 0 : 1;
+}
+
 // -- runs ----------------------------------------------------------------------
 
 struct Contender
@@ -204,7 +276,17 @@ struct Contender
     QString name;
     std::function<bool(const QString &folder)> run;
     QVector<double> seconds;
+    QVector<double> cpuSeconds; // of the processes it ran, user and system
 };
+
+// User and system time of the ended child processes so far.
+double childCpuSeconds()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double median(QVector<double> values)
 {
@@ -241,6 +323,192 @@ QStringList treeOf(const QString &root)
     return paths;
 }
 
+// Prints each contender's median, minimum and maximum, and returns the medians.
+QHash<QString, double> printTable(const QVector<Contender> &contenders)
+{
+    const bool cpu = !contenders.isEmpty() && !contenders.first().cpuSeconds.isEmpty();
+    out << qSetFieldWidth(14) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
+        << "median s" << "min s" << "max s" << (cpu ? "cpu s" : "") << qSetFieldWidth(0) << "\n";
+    QHash<QString, double> medians;
+    for (const Contender &c : contenders) {
+        const auto [lo, hi] = std::minmax_element(c.seconds.cbegin(), c.seconds.cend());
+        medians.insert(c.name, median(c.seconds));
+        out << qSetFieldWidth(14) << Qt::left << c.name << qSetFieldWidth(12) << Qt::right << Qt::fixed
+            << qSetRealNumberPrecision(3) << median(c.seconds) << *lo << *hi;
+        if (cpu) {
+            medians.insert(c.name + QStringLiteral("-cpu"), median(c.cpuSeconds));
+            out << median(c.cpuSeconds);
+        }
+        out << qSetFieldWidth(0) << "\n";
+    }
+    return medians;
+}
+
+// Runs program with arguments and returns the last line it printed; empty
+// when it failed.
+QByteArray lastLineOf(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().trimmed().split('\n').last();
+}
+
+// The real path: rounds of ours, floor and bsdtar with nothing in the page
+// cache; prints the table, the ratios and the peak anonymous memory of ours.
+bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bsdtar, int rounds)
+{
+    // A copy of its own, so that no running program holds its pages.
+    const QString program = work + QStringLiteral("/cold-extraction_bench");
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), program)
+        || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        std::fprintf(stderr, "cannot copy the benchmark to %s\n", qPrintable(program));
+        return false;
+    }
+    double cachedBefore = 0;
+    const auto cold = [&](const QString &what) {
+        return [&, what](const QString &) {
+            dropFromCache(program);
+            cachedBefore = std::max(cachedBefore, cachedShare(program));
+            const QByteArray seconds = lastLineOf(program, { QStringLiteral("--cold"), what, QStringLiteral("--work"), work });
+            clearFolder(work + QStringLiteral("/out-cold"));
+            return seconds.isEmpty() ? -1.0 : seconds.toDouble();
+        };
+    };
+    const auto bsdtarCold = [&](const QString &) {
+        const QString folder = work + QStringLiteral("/out-bsdtar-cold");
+        dropFromCache(zipCopy);
+        cachedBefore = std::max(cachedBefore, cachedShare(zipCopy));
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = QDir().mkpath(folder) && runTool(bsdtar, { QStringLiteral("-xf"), zipCopy, QStringLiteral("-C"), folder });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        clearFolder(folder);
+        return ok ? seconds : -1.0;
+    };
+    const std::function<double(const QString &)> runs[] = { cold(QStringLiteral("ours")), cold(QStringLiteral("floor")), bsdtarCold };
+    QVector<Contender> contenders = { { QStringLiteral("ours"), {}, {} }, { QStringLiteral("floor"), {}, {} },
+                                      { QStringLiteral("bsdtar"), {}, {} } };
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < contenders.size(); ++i) {
+            const double cpuBefore = childCpuSeconds();
+            const double seconds = runs[i](work);
+            contenders[i].cpuSeconds << childCpuSeconds() - cpuBefore;
+            if (seconds < 0) {
+                std::fprintf(stderr, "%s failed on the real path\n", qPrintable(contenders[i].name));
+                return false;
+            }
+            contenders[i].seconds << seconds;
+        }
+    }
+    dropFromCache(program);
+    const QList<QByteArray> memory = lastLineOf(program, { QStringLiteral("--memory"), QStringLiteral("--work"), work }).split(' ');
+    const qint64 peak = memory.size() == 2 ? memory.at(1).toLongLong() : -1;
+
+    out << "\nreal path: a new process extracting the archive it carries, read from the disk on first touch"
+        << " (at most " << qSetRealNumberPrecision(1) << Qt::fixed << 100 * cachedBefore << " % cached before a run)\n";
+    const QHash<QString, double> medians = printTable(contenders);
+    const double ours = medians.value(QStringLiteral("ours"));
+    out << qSetRealNumberPrecision(2)
+        << "ours / bsdtar:                 " << ours / medians.value(QStringLiteral("bsdtar")) << "   (goal <= 0.6)\n"
+        << "ours / floor:                  " << ours / medians.value(QStringLiteral("floor")) << "   (goal <= 1.3)\n"
+        << "cpu time, ours / bsdtar:       " << medians.value(QStringLiteral("ours-cpu")) / medians.value(QStringLiteral("bsdtar-cpu"))
+        << "   (with idle cores the wall time gains from the second core; a busy machine shows this)\n"
+        << "peak anonymous memory, ours:   " << qSetRealNumberPrecision(1) << peak / 1024.0 << " MiB (goal < 40 MiB)\n"
+        << Qt::flush;
+    QFile::remove(program);
+    return true;
+}
+
+// The corpus of real programs (scripts/bench-corpus): each payload's size
+// and the extraction of each, ours of the ZIP and of the solid payload,
+// bsdtar of the ZIP, and tar with xz and with zstd of the same files.
+int compareCorpus(const QString &corpus, const QString &work, int rounds)
+{
+    const QString zip = corpus + QStringLiteral("/corpus.zip");
+    const QString solid = corpus + QStringLiteral("/corpus.solid");
+    const QString xz = corpus + QStringLiteral("/corpus.tar.xz");
+    const QString zst = corpus + QStringLiteral("/corpus.tar.zst");
+    const QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    const auto ours = [](const QString &payload) {
+        return [payload](const QString &folder) { return Tavio::JlCompress::extract(payload, folder).ok(); };
+    };
+    const auto untar = [&tar](const QString &archive, const QString &filter) {
+        return [&tar, archive, filter](const QString &folder) {
+            return QDir().mkpath(folder)
+                && runTool(tar, { QStringLiteral("-I"), filter, QStringLiteral("-xf"), archive, QStringLiteral("-C"), folder });
+        };
+    };
+    struct Payload
+    {
+        QString name;
+        QString file;
+    };
+    QVector<Contender> contenders = {
+        { QStringLiteral("zip/ours"), ours(zip), {} },
+        { QStringLiteral("zip/bsdtar"), [&](const QString &folder) {
+              return QDir().mkpath(folder) && runTool(bsdtar, { QStringLiteral("-xf"), zip, QStringLiteral("-C"), folder });
+          }, {} },
+        { QStringLiteral("solid/ours"), ours(solid), {} },
+        { QStringLiteral("tar.xz"), untar(xz, QStringLiteral("xz -d -T1")), {} },
+        { QStringLiteral("tar.zst"), untar(zst, QStringLiteral("zstd -d --long=27")), {} },
+    };
+    const QVector<Payload> payloads = { { QStringLiteral("ZIP, deflate -9"), zip },
+                                        { QStringLiteral("solid, zstd -19, ours"), solid },
+                                        { QStringLiteral("tar, xz -9"), xz },
+                                        { QStringLiteral("tar, zstd -19 --long=27"), zst } };
+    for (const Payload &payload : payloads) {
+        if (!QFileInfo::exists(payload.file)) {
+            std::fprintf(stderr, "%s is missing: run scripts/bench-corpus\n", qPrintable(payload.file));
+            return 1;
+        }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (Contender &c : contenders) {
+            const QString folder = work + QStringLiteral("/out-corpus");
+            QElapsedTimer timer;
+            timer.start();
+            const bool ok = c.run(folder);
+            c.seconds << timer.nsecsElapsed() / 1e9;
+            if (!ok || !QFileInfo::exists(folder + QStringLiteral("/corpus"))) {
+                std::fprintf(stderr, "%s failed\n", qPrintable(c.name));
+                return 1;
+            }
+            clearFolder(folder);
+        }
+    }
+    // The peak memory of ours in a process of its own, on each payload.
+    const auto peakOf = [&work](const QString &payload) {
+        const QList<QByteArray> memory = lastLineOf(QCoreApplication::applicationFilePath(),
+                                                    { QStringLiteral("--memory"), QStringLiteral("--archive"), payload,
+                                                      QStringLiteral("--work"), work }).split(' ');
+        return memory.size() == 2 ? memory.at(1).toLongLong() / 1024.0 : -1.0;
+    };
+
+    const double zipBytes = QFileInfo(zip).size();
+    out << "corpus: " << corpus << "; rounds: " << rounds << "\n\n";
+    out << qSetFieldWidth(26) << Qt::left << "payload" << qSetFieldWidth(12) << Qt::right << "bytes" << "vs ZIP"
+        << qSetFieldWidth(0) << "\n";
+    for (const Payload &payload : payloads) {
+        const qint64 bytes = QFileInfo(payload.file).size();
+        out << qSetFieldWidth(26) << Qt::left << payload.name << qSetFieldWidth(12) << Qt::right << bytes << Qt::fixed
+            << qSetRealNumberPrecision(2) << bytes / zipBytes << qSetFieldWidth(0) << "\n";
+    }
+    out << "\nextraction\n";
+    const QHash<QString, double> medians = printTable(contenders);
+    out << qSetRealNumberPrecision(2)
+        << "solid / zip, ours:             " << medians.value(QStringLiteral("solid/ours")) / medians.value(QStringLiteral("zip/ours"))
+        << "   (goal <= 1)\n"
+        << "solid bytes / zip bytes:       " << QFileInfo(solid).size() / zipBytes << "   (goal <= 0.55)\n"
+        << qSetRealNumberPrecision(1)
+        << "peak anonymous memory, ours:   zip " << peakOf(zip) << " MiB, solid " << peakOf(solid) << " MiB (goal < 64 MiB)\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -261,8 +529,19 @@ int main(int argc, char *argv[])
                                            QStringLiteral("n"));
     const QCommandLineOption memoryOption(QStringLiteral("memory"),
                                           QStringLiteral("Only run ours once and print the anonymous memory before and at its peak, in KiB."));
-    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption });
+    const QCommandLineOption coldOption(QStringLiteral("cold"),
+                                        QStringLiteral("Only run ours or the floor once on the embedded archive and print the seconds."),
+                                        QStringLiteral("ours|floor"));
+    const QCommandLineOption realOption(QStringLiteral("real"), QStringLiteral("Only time the real path."));
+    const QCommandLineOption corpusOption(QStringLiteral("corpus"),
+                                          QStringLiteral("Only compare the payloads of the corpus of real programs in folder (scripts/bench-corpus)."),
+                                          QStringLiteral("folder"));
+    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption, coldOption, realOption, corpusOption });
     parser.process(app);
+    // Into the caller's folder, which the caller clears: removing the tree
+    // is no part of the time nor of the processor time taken.
+    if (parser.isSet(coldOption))
+        return runCold(parser.value(coldOption), parser.value(workOption));
 
     const QString archive = parser.value(archiveOption);
     const int rounds = qMax(1, parser.value(roundsOption).toInt());
@@ -275,6 +554,8 @@ int main(int argc, char *argv[])
     const QString work = temporary.path();
     if (parser.isSet(memoryOption))
         return printPeakMemory(archive, work);
+    if (parser.isSet(corpusOption))
+        return compareCorpus(parser.value(corpusOption), work, rounds);
 
     const QString onDisk = work + QStringLiteral("/Tavio.zip");
     if (!QFile::copy(archive, onDisk)) {
@@ -342,6 +623,12 @@ int main(int argc, char *argv[])
     out << "archive: " << archive << ", " << QFileInfo(onDisk).size() << " bytes; work folder " << work << "\n";
     out << "cores: " << cores << "; entries up to " << Tavio::Extraction::WholeEntryMemory
         << " bytes inflated whole; rounds: " << rounds << "\n" << Qt::flush;
+    if (archive != QLatin1String(":/ReleaseBin/Tavio.zip"))
+        out << "real path skipped: it extracts the embedded archive\n";
+    else if (!timeRealPath(work, onDisk, bsdtarProgram, rounds))
+        return 1;
+    if (parser.isSet(realOption))
+        return 0;
 
     // One untimed round warms the caches and checks that ours and unzip
     // produce the same tree.
@@ -385,15 +672,8 @@ int main(int argc, char *argv[])
     const qint64 before = measured && memory.size() == 2 ? memory.at(0).toLongLong() : -1;
     const qint64 peak = measured && memory.size() == 2 ? memory.at(1).toLongLong() : -1;
 
-    out << "\n" << qSetFieldWidth(14) << Qt::left << "" << qSetFieldWidth(12) << Qt::right
-        << "median s" << "min s" << "max s" << qSetFieldWidth(0) << "\n";
-    QHash<QString, double> medians;
-    for (const Contender &c : contenders) {
-        const auto [lo, hi] = std::minmax_element(c.seconds.cbegin(), c.seconds.cend());
-        medians.insert(c.name, median(c.seconds));
-        out << qSetFieldWidth(14) << Qt::left << c.name << qSetFieldWidth(12) << Qt::right << Qt::fixed
-            << qSetRealNumberPrecision(3) << median(c.seconds) << *lo << *hi << qSetFieldWidth(0) << "\n";
-    }
+    out << "\nwith the archive in memory (this process's own embedded copy, and the copy on disk cached)\n";
+    const QHash<QString, double> medians = printTable(contenders);
     const double ours = medians.value(QStringLiteral("ours"));
     const double oursDisk = medians.value(QStringLiteral("ours-disk"));
     const double peer = std::min(medians.value(QStringLiteral("unzip")), medians.value(QStringLiteral("bsdtar")));

@@ -6,9 +6,17 @@
 // lists exactly the folders and files left there, each of them announced
 // before it was made, and both ways of reading agree on the result and on
 // every byte written. Crashes and sanitizer reports abort on their own.
+//
+// The solid payload's reader gets the same checks: bytes that begin as a
+// solid payload go to it alone, and a ZIP that extracts is also made into a
+// solid payload (small frames, so that files go on from frame to frame),
+// which must leave the same files.
 
 #include "extract/ArchiveNameCodec.h"
+#include "extract/SolidArchive.h"
 #include "extract/TavioJlCompress.h"
+
+#include "SolidWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,7 +60,8 @@ void checkTree(const QStringList &written)
     const QStringList beside = QDir(workDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
                                                                | QDir::Hidden | QDir::System);
     for (const QString &name : beside) {
-        if (name != QLatin1String("target") && name != QLatin1String("system") && name != QLatin1String("input.zip"))
+        if (name != QLatin1String("target") && name != QLatin1String("system") && name != QLatin1String("input.zip")
+            && name != QLatin1String("input.solid"))
             broken("written outside the target", name);
     }
     QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -76,9 +85,9 @@ void checkTree(const QStringList &written)
 
 // Both readers get the archive from the same file, so that QuaZIP walks it
 // through the same kind of device.
-QString inputFile(const QByteArray &bytes)
+QString inputFile(const QByteArray &bytes, const QString &name = QStringLiteral("input.zip"))
 {
-    const QString path = workDir->filePath(QStringLiteral("input.zip"));
+    const QString path = workDir->filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         std::abort();
@@ -185,6 +194,28 @@ Outcome extractChecked(Extract extract, const QString &path)
     return outcome;
 }
 
+// The solid payload made from a ZIP that extracted leaves the same files, and
+// names the same paths, in its own order.
+void compareSolid(const QString &zipPath, const Outcome &fromZip)
+{
+    QVector<SolidWriter::Entry> entries;
+    QString error;
+    if (!SolidWriter::readZip(zipPath, Tavio::ArchiveNameCodec::instance(), entries, error))
+        return;
+    const SolidWriter::Options smallFrames = { 1, 4096 };
+    const QString path = inputFile(SolidWriter::write(SolidWriter::ordered(entries), smallFrames), QStringLiteral("input.solid"));
+    const Outcome solid = extractChecked(extractInPlace, path);
+    QStringList zipWritten = fromZip.result.written;
+    QStringList solidWritten = solid.result.written;
+    zipWritten.sort();
+    solidWritten.sort();
+    if (!solid.result.ok() || solidWritten != zipWritten)
+        broken("the solid payload names other paths", solid.result.entryName);
+    if (solid.tree != fromZip.tree)
+        broken("the solid payload leaves different files",
+               QStringLiteral("%1 against %2 entries").arg(solid.tree.size()).arg(fromZip.tree.size()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -204,7 +235,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = inputFile(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    if (bytes.startsWith(Tavio::SolidArchive::Magic)) {
+        extractChecked(extractInPlace, inputFile(bytes, QStringLiteral("input.solid")));
+        return 0;
+    }
+    const QString path = inputFile(bytes);
 
     const Outcome inPlace = extractChecked(extractInPlace, path);
     const Outcome decoded = extractChecked(extractDecoded, path);
@@ -217,5 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (inPlace.tree != decoded.tree)
         broken("the two readers leave different files",
                QStringLiteral("%1 against %2 entries").arg(inPlace.tree.size()).arg(decoded.tree.size()));
+    if (inPlace.result.ok())
+        compareSolid(path, inPlace);
     return 0;
 }

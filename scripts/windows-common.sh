@@ -16,6 +16,7 @@ wine32_dir=$windows_cache/wine32
 qt_prefix() { echo "$windows_cache/qt5-mingw-$1"; }
 quazip_prefix() { echo "$windows_cache/quazip-mingw-$1"; }
 libdeflate_prefix() { echo "$windows_cache/libdeflate-mingw-$1"; }
+zstd_prefix() { echo "$windows_cache/zstd-mingw-$1"; }
 
 # Wine with both halves (scripts/windows-wine32) first on PATH: wine runs
 # 32-bit programs as WOW64 processes, wine64 the 64-bit ones such as the

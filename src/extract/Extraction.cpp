@@ -68,7 +68,15 @@ Extraction::Extraction(QuaZip &archive, const QString &targetFolder, const Befor
     , m_beforeWrite(beforeWrite)
     , m_folder(targetFolder, [this](const QString &path, bool isFolder) { announce(path, isFolder); })
 {
-    m_pool.setMaxThreadCount(qMax(1, m_helpers));
+}
+
+Extraction::Extraction(const QString &targetFolder, const BeforeWrite &beforeWrite)
+    : m_noArchive(std::make_unique<QuaZip>())
+    , m_archive(*m_noArchive)
+    , m_target(targetFolder)
+    , m_beforeWrite(beforeWrite)
+    , m_folder(targetFolder, [this](const QString &path, bool isFolder) { announce(path, isFolder); })
+{
 }
 
 Extraction::~Extraction() = default;
@@ -172,6 +180,7 @@ bool Extraction::read(int index, const QuaZipFileInfo64 &info, QuaZipFile &file)
 {
     Entry &entry = this->entry(index);
     entry.permissions = unixPermissions(info);
+    entry.size = info.uncompressedSize;
     entry.inPlace = InPlaceEntry::canRead(*m_mapped, info);
     if (!file.open(QIODevice::ReadOnly, nullptr, nullptr, entry.inPlace) || file.getZipError() != UNZ_OK)
         return fail(index, Failure::Archive, entry.destination);
@@ -248,7 +257,7 @@ void Extraction::gather(int index)
         m_gathered = std::make_unique<JobQueue>(index, WholeEntryMemory);
         m_gathered->add(job);
         for (int i = 0; i < m_helpers; ++i)
-            m_pool.start([this] { work(); });
+            m_threads.emplace_back([this] { work(); });
         return;
     }
     m_gathered->add(job);
@@ -261,7 +270,9 @@ bool Extraction::drain()
     if (m_gathered) {
         m_gathered->close();
         work();
-        m_pool.waitForDone();
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
         m_gathered.reset();
     }
     m_gatheredKeys.clear();
@@ -313,7 +324,7 @@ bool Extraction::writeData(int index, const char *data)
     NewFile file(entry.folder, entry.fileName);
     if (!begin(index, file))
         return entry.state == Entry::State::InUse;
-    if (!file.write(data, qint64(entry.data.size()))) {
+    if (!file.write(data, qint64(entry.size))) {
         file.discard();
         return failFile(index, Failure::WriteFile, file);
     }
@@ -412,7 +423,7 @@ bool Extraction::fail(int index, ExtractionResult::Failure kind, const QString &
 {
     if (index < entryCount())
         entry(index).state = Entry::State::Failed;
-    QMutexLocker locker(&m_failing);
+    std::lock_guard<std::mutex> locker(m_failing);
     if (index < m_failure.index)
         m_failure = { index, kind, path, fileError, errorText };
     return false;
@@ -427,25 +438,25 @@ bool Extraction::failFile(int index, ExtractionResult::Failure kind, const NewFi
 
 bool Extraction::hasFailed() const
 {
-    QMutexLocker locker(&m_failing);
+    std::lock_guard<std::mutex> locker(m_failing);
     return m_failure.index != INT_MAX;
 }
 
 void Extraction::add(const Entry &entry)
 {
-    QMutexLocker locker(&m_adding);
+    std::lock_guard<std::mutex> locker(m_adding);
     m_entries.push_back(entry);
 }
 
 Extraction::Entry &Extraction::entry(int index)
 {
-    QMutexLocker locker(&m_adding);
+    std::lock_guard<std::mutex> locker(m_adding);
     return m_entries[size_t(index)];
 }
 
 int Extraction::entryCount() const
 {
-    QMutexLocker locker(&m_adding);
+    std::lock_guard<std::mutex> locker(m_adding);
     return int(m_entries.size());
 }
 
@@ -453,7 +464,7 @@ void Extraction::announce(const QString &path, bool isFolder)
 {
     if (!m_beforeWrite)
         return;
-    QMutexLocker locker(&m_announcing);
+    std::lock_guard<std::mutex> locker(m_announcing);
     m_beforeWrite(path, isFolder);
 }
 

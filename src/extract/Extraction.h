@@ -8,14 +8,15 @@
 #include "platform/OpenFolder.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
-#include <deque>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class QuaZip;
 class QuaZipFile;
@@ -24,6 +25,8 @@ struct QuaZipFileInfo64;
 namespace Tavio {
 
 class MappedArchive;
+class SolidArchive;
+class SolidFrames;
 
 // One extraction of an archive into a folder (see JlCompress::extract).
 //
@@ -60,6 +63,8 @@ public:
     static constexpr int StreamBufferSize = 256 * 1024;
 
     Extraction(QuaZip &archive, const QString &targetFolder, const BeforeWrite &beforeWrite);
+    // For a solid payload (runSolid).
+    Extraction(const QString &targetFolder, const BeforeWrite &beforeWrite);
     ~Extraction();
 
     // Every entry of the archive, which must not be open yet; it is closed
@@ -68,6 +73,12 @@ public:
     // One entry, the one named or the current one, to a destination of the
     // caller's choosing; the archive must be open for reading.
     ExtractionResult runOne(const QString &entryName, const QString &destination);
+    // Every entry of a solid payload at path, in its listing's order
+    // (ExtractionSolid.cpp). The files are written one after the other on
+    // the calling thread while the other cores decode the frames ahead
+    // (SolidFrames), through the same checks, journal and rollback as a
+    // ZIP's entries.
+    ExtractionResult runSolid(const SolidArchive &solid, const QString &path);
 
 private:
     struct Entry
@@ -82,6 +93,7 @@ private:
         QFileDevice::Permissions permissions;
         bool inPlace = false;
         InPlaceEntry data;
+        quint64 size = 0;          // its data's, uncompressed
         bool existed = false;      // something was at the destination before
         bool announced = false;
         State state = State::Pending;
@@ -112,6 +124,9 @@ private:
     bool writeData(int index, const char *data);
     bool writeStreamed(int index);
     bool writeDecoded(int index, QuaZipFile &file);
+    bool walkSolidEntry(int index, const SolidArchive &solid, SolidFrames &frames);
+    bool writeSolid(int index, const SolidArchive &solid, SolidFrames &frames);
+    bool writeSolidStreamed(int index, const SolidArchive &solid, SolidFrames &frames);
     bool begin(int index, NewFile &file);
     bool put(int index, NewFile &file);
     bool tolerate(int index);
@@ -127,23 +142,28 @@ private:
     void rollBack(int failed);
     ExtractionResult result() const;
 
+    // A solid payload has no ZIP archive: an empty one, never opened, stands
+    // in for it.
+    std::unique_ptr<QuaZip> m_noArchive;
     QuaZip &m_archive;
     const QDir m_target;
     const BeforeWrite m_beforeWrite;
-    QMutex m_announcing;
+    // Standard locks, which ThreadSanitizer sees; Qt 5's QMutex takes its
+    // fast path in atomics of its own.
+    std::mutex m_announcing;
     TargetFolder m_folder;
     std::unique_ptr<MappedArchive> m_mapped;
     quint64 m_archiveSize = 0;
     // Added to by the walk while the threads that write read them; a deque
     // keeps them in place.
     std::deque<Entry> m_entries;
-    mutable QMutex m_adding;
+    mutable std::mutex m_adding;
     std::unique_ptr<JobQueue> m_gathered;
     QSet<QString> m_gatheredKeys;
     // The calling thread works too.
     const int m_helpers = QThread::idealThreadCount() - 1;
-    QThreadPool m_pool;
-    mutable QMutex m_failing;
+    std::vector<std::thread> m_threads;
+    mutable std::mutex m_failing;
     FirstFailure m_failure;
 };
 

@@ -28,7 +28,7 @@ JobQueue::JobQueue(int first, qint64 memory)
 
 void JobQueue::addDone(int index)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     Q_ASSERT(index == m_first + int(m_done.size()));
     m_done.push_back(true);
     m_jobAt.push_back(-1);
@@ -37,32 +37,32 @@ void JobQueue::addDone(int index)
 
 void JobQueue::add(const Job &job)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     Q_ASSERT(job.index == m_first + int(m_done.size()));
     m_done.push_back(false);
     m_jobAt.push_back(int(m_jobs.size()));
     m_jobs.push_back(job);
     Job *added = &m_jobs.back();
     m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), added, takenBefore), added);
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 void JobQueue::close()
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     m_closed = true;
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 bool JobQueue::isEmpty() const
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     return m_jobs.empty();
 }
 
 JobQueue::Job *JobQueue::take(QByteArray &buffer)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     while (hasWork()) {
         Job *next = jobAt(m_frontier);
         if (next && next->state == Job::State::Waiting && m_frontier < m_failed) {
@@ -83,9 +83,9 @@ JobQueue::Job *JobQueue::take(QByteArray &buffer)
         // Memory this thread holds idle may be what another one needs.
         if (!buffer.isEmpty()) {
             release(buffer);
-            m_changed.wakeAll();
+            m_changed.notify_all();
         }
-        m_changed.wait(&m_mutex);
+        m_changed.wait(locker);
     }
     return nullptr;
 }
@@ -142,7 +142,7 @@ bool JobQueue::hasWork()
 
 bool JobQueue::waitsForTurn(Job &job, QByteArray &buffer, const char *data)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     if (!job.ordered || job.index == m_frontier)
         return false;
     job.state = Job::State::Waiting;
@@ -157,7 +157,7 @@ bool JobQueue::waitsForTurn(Job &job, QByteArray &buffer, const char *data)
 
 void JobQueue::finish(Job &job, bool ok)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     m_waitingMemory -= job.buffer.size();
     release(job.buffer);
     job.state = Job::State::Done;
@@ -168,27 +168,27 @@ void JobQueue::finish(Job &job, bool ok)
         m_failed = job.index;
         dropWaitingAfter(job.index);
     }
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 void JobQueue::skip(Job &job)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     job.state = Job::State::Skipped;
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 bool JobQueue::isCancelled(int index) const
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     return index > m_failed;
 }
 
 void JobQueue::leave(QByteArray &buffer)
 {
-    QMutexLocker locker(&m_mutex);
+    Lock locker(m_mutex);
     release(buffer);
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 void JobQueue::resize(QByteArray &buffer, qint64 size)
@@ -223,7 +223,7 @@ void JobQueue::advance()
         ++m_frontier;
     Job *next = jobAt(m_frontier);
     if (next && next->state == Job::State::Waiting)
-        m_changed.wakeAll();
+        m_changed.notify_all();
 }
 
 } // namespace Tavio

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMutex>
-#include <QWaitCondition>
 
 #include <climits>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace Tavio {
@@ -26,6 +26,10 @@ namespace Tavio {
 // Entries without a job (folders) are added as done. Each thread reuses one
 // buffer from entry to entry; the queue grows, frees and accounts for it,
 // and keeps it with a job that waits for its turn.
+//
+// Every field of a job that the queue reads changes under its lock, through
+// the queue. The lock is a standard one so that ThreadSanitizer sees it (Qt
+// 5's QMutex takes its fast path in atomics of its own).
 class JobQueue
 {
 public:
@@ -83,8 +87,10 @@ private:
     void dropWaitingAfter(int index);
     void advance();
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_changed;
+    using Lock = std::unique_lock<std::mutex>;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     const int m_first;
     const qint64 m_budget;
     bool m_closed = false;

@@ -1,5 +1,7 @@
 #include "extract/MappedArchive.h"
 
+#include "platform/Platform.h"
+
 #include <QFileDevice>
 
 #include <quazip.h>
@@ -15,6 +17,10 @@ MappedArchive::MappedArchive(QuaZip &archive)
     if (m_data) {
         m_file = file;
         m_size = file->size();
+        // The installer's own image, mapped but not yet read: the walk and
+        // the threads would each fault their pages in one small read at a
+        // time, out of order.
+        Platform::prefetch(m_data, m_size);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "extract/ArchiveNameCodec.h"
 #include "extract/Extraction.h"
+#include "extract/SolidArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,8 @@ ExtractionResult JlCompress::extract(const QString &archivePath, const QString &
     // entries read in place (MappedArchive, InPlaceEntry).
     QFile file(archivePath);
     file.open(QIODevice::ReadOnly);
+    if (SolidArchive::isSolid(file))
+        return Extraction(targetFolder, beforeWrite).runSolid(SolidArchive(file), archivePath);
     QuaZip archive(&file);
     archive.setFileNameCodec(ArchiveNameCodec::instance());
     return extract(archive, targetFolder, beforeWrite);

@@ -44,7 +44,9 @@ public:
     using BeforeWrite = std::function<void(const QString &localPath, bool isFolder)>;
 
     // Extracts every entry of the archive file into targetFolder and tells
-    // what it did and, on failure, why (ExtractionResult).
+    // what it did and, on failure, why (ExtractionResult). The file is a ZIP
+    // archive or a solid payload (SolidArchive), told apart by its first
+    // bytes; a solid payload's entries come in its listing's order.
     static ExtractionResult extract(const QString &archivePath, const QString &targetFolder,
                                     const BeforeWrite &beforeWrite = {});
     // The same for an archive object not yet opened; its file-name codec is

@@ -3,11 +3,10 @@
 #include "globalinclude.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -51,9 +50,9 @@ void writeLog(const char *file, const char *function, int line, const char *form
     const QByteArray bytes = composeLogLine(QDateTime::currentDateTime(), file, function, line, message);
 
     // One lock around the append keeps lines of the GUI and worker threads whole.
-    static QMutex mutex;
+    static std::mutex mutex;
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         QFile log(logFilePath().local());
         if (log.open(QIODevice::Append | QIODevice::Text))
             log.write(bytes);

@@ -1,12 +1,21 @@
 #include "payload/PayloadListing.h"
 
 #include "extract/ArchiveNameCodec.h"
+#include "extract/SolidArchive.h"
 
 #include <quazip.h>
 #include <quazipfileinfo.h>
 
 PayloadListing::PayloadListing(const QString &archivePath)
 {
+    QFile file(archivePath);
+    if (file.open(QIODevice::ReadOnly) && Tavio::SolidArchive::isSolid(file)) {
+        const Tavio::SolidArchive solid(file);
+        for (const Tavio::SolidArchive::Entry &entry : solid.entries())
+            m_entries.append({ entry.name, qint64(entry.size) });
+        m_valid = solid.isValid();
+        return;
+    }
     QuaZip archive(archivePath);
     archive.setFileNameCodec(Tavio::ArchiveNameCodec::instance());
     if (!archive.open(QuaZip::mdUnzip))

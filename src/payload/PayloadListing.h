@@ -5,7 +5,7 @@
 #include <QVector>
 
 // The entries of a payload archive as its central directory lists them, in
-// archive order, with the sizes they unpack to; no entry's data is read.
+// archive order (a solid payload's as its listing does, in its order), with the sizes they unpack to; no entry's data is read.
 // Empty when the archive cannot be opened.
 class PayloadListing
 {

@@ -121,4 +121,12 @@ void releaseStaleSharedMemory(const QString &key);
 // happens on an emulated computer.
 void announceFonts(const QList<WindowsPath> &fonts);
 
+// Asks the system to read the pages of a mapped file's range (the payload in
+// the program's own image) from the disk in the background, all at once, so
+// that the threads which touch them later, each in its own order, find them
+// in memory instead of each waiting for a small read of its own. Only
+// advice: nothing fails. On Windows PrefetchVirtualMemory (Windows 8 and
+// later; nothing on Windows 7), elsewhere madvise(MADV_WILLNEED).
+void prefetch(const void *data, qint64 size);
+
 } // namespace Platform

@@ -4,8 +4,6 @@
 #include "platform/ShellLink.h"
 
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -13,8 +11,13 @@
 #include <QSharedMemory>
 #include <QStorageInfo>
 
-#include <sys/stat.h>
 #include <QStandardPaths>
+
+#include <mutex>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,9 +171,9 @@ QString systemRoot()
     root = QDir::cleanPath(QDir(root).absolutePath());
 
     // Laid out once per root; both the GUI and the worker thread get here.
-    static QMutex mutex;
+    static std::mutex mutex;
     static QString preparedRoot;
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::mutex> locker(mutex);
     if (preparedRoot != root) {
         layOutSystemRoot(root);
         preparedRoot = root;
@@ -294,6 +297,15 @@ void releaseStaleSharedMemory(const QString &key)
 void announceFonts(const QList<WindowsPath> &fonts)
 {
     Q_UNUSED(fonts); // no session loads fonts here
+}
+
+void prefetch(const void *data, qint64 size)
+{
+    // madvise() wants the range to start on a page.
+    static const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr start = quintptr(data) & ~(page - 1);
+    if (data && size > 0)
+        ::madvise(reinterpret_cast<void *>(start), size_t(quintptr(data) - start + quint64(size)), MADV_WILLNEED);
 }
 
 } // namespace Platform

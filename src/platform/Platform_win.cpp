@@ -186,4 +186,22 @@ void announceFonts(const QList<WindowsPath> &fonts)
         SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
 }
 
+void prefetch(const void *data, qint64 size)
+{
+    // Looked up, as Windows 7 lacks it; the same layout as
+    // WIN32_MEMORY_RANGE_ENTRY, which older headers do not declare.
+    struct MemoryRange
+    {
+        PVOID address;
+        SIZE_T bytes;
+    };
+    using Prefetch = BOOL(WINAPI *)(HANDLE, ULONG_PTR, MemoryRange *, ULONG);
+    static const auto prefetchMemory = reinterpret_cast<Prefetch>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "PrefetchVirtualMemory")));
+    if (!prefetchMemory || !data || size <= 0)
+        return;
+    MemoryRange range = { const_cast<void *>(data), SIZE_T(size) };
+    prefetchMemory(GetCurrentProcess(), 1, &range, 0);
+}
+
 } // namespace Platform

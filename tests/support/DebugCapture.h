@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+#include <mutex>
 
 // The one way the tests listen to Qt's messages: keeps the debug lines
 // written, from any thread, while it lives; other messages go on to the
@@ -29,7 +28,7 @@ public:
     ~DebugCapture()
     {
         qInstallMessageHandler(state().previous);
-        QMutexLocker locker(&state().mutex);
+        std::lock_guard<std::mutex> locker(state().mutex);
         state().lines.clear();
         state().observer = {};
         state().active = false;
@@ -37,13 +36,13 @@ public:
 
     void clear()
     {
-        QMutexLocker locker(&state().mutex);
+        std::lock_guard<std::mutex> locker(state().mutex);
         state().lines.clear();
     }
 
     QStringList lines() const
     {
-        QMutexLocker locker(&state().mutex);
+        std::lock_guard<std::mutex> locker(state().mutex);
         return state().lines;
     }
 
@@ -53,7 +52,7 @@ public:
 private:
     struct State
     {
-        QMutex mutex;
+        std::mutex mutex;
         QStringList lines;
         Observer observer;
         QtMessageHandler previous = nullptr;
@@ -74,7 +73,7 @@ private:
         }
         if (state().observer)
             state().observer(message);
-        QMutexLocker locker(&state().mutex);
+        std::lock_guard<std::mutex> locker(state().mutex);
         state().lines << message;
     }
 };

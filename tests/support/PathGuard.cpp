@@ -3,8 +3,6 @@
 #include "platform/Platform.h"
 
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +10,7 @@
 #include <private/qabstractfileengine_p.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -27,7 +26,7 @@ public:
             // Where it came from shows in a debugger then.
             if (qEnvironmentVariableIsSet("TAVIO_PATH_GUARD_ABORT"))
                 qFatal("a Windows-form path reached a file call: %s", qPrintable(fileName));
-            QMutexLocker locker(&m_mutex);
+            std::lock_guard<std::mutex> locker(m_mutex);
             m_caught << QStringLiteral("%1: %2").arg(QString::fromLatin1(QTest::currentTestFunction()), fileName);
         }
         return nullptr;
@@ -46,12 +45,12 @@ public:
 
     QStringList caught() const
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         return m_caught;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     mutable QStringList m_caught;
 };
 
