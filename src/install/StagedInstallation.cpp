@@ -1,0 +1,118 @@
+#include "install/StagedInstallation.h"
+
+#include "extract/TavioJlCompress.h"
+#include "install/CommitFiles.h"
+#include "install/StepHook.h"
+#include "log/Log.h"
+#include "manifest/InstallManifest.h"
+#include "manifest/ManifestJournal.h"
+#include "payload/PayloadListing.h"
+#include "removal/SafeRemove.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+StagedInstallation::StagedInstallation(const QString &staging, const QString &target)
+    : m_staging(QDir::cleanPath(staging))
+    , m_target(QDir::cleanPath(target))
+{
+}
+
+bool StagedInstallation::extract(const QString &archive, Tavio::ExtractionResult *result)
+{
+    ManifestJournal journal(m_staging);
+    if (!journal.isOpen()) {
+        WRITE_LOG("cannot write in %s: %s", logPath(m_staging).constData(), journal.errorText().toUtf8().constData());
+        return false;
+    }
+    const int third = PayloadListing(archive).entries().size() / 3;
+    int announced = 0;
+    *result = Tavio::JlCompress::extract(archive, m_staging, [&](const QString &path, bool isFolder) {
+        if (isFolder)
+            journal.noteFolder(path);
+        else
+            journal.noteFile(path);
+        if (++announced == third)
+            StepHook::reached("a third staged");
+    });
+    return true;
+}
+
+bool StagedInstallation::writeManifest(const InstallManifest &earlier, int createdLevels)
+{
+    InstallManifest staged = InstallManifest::read(m_staging);
+    staged.keepWhatExists(m_staging);
+
+    InstallManifest manifest;
+    manifest.addCreatedLevels(qMax(createdLevels, earlier.createdLevels()));
+    const QDir target(m_target);
+    for (const QString &folder : staged.folders()) {
+        const bool somebodyElses = QFileInfo(target.filePath(folder)).isDir() && !earlier.folders().contains(folder);
+        if (!somebodyElses)
+            manifest.addFolder(folder);
+    }
+    for (const QString &folder : earlier.folders())
+        manifest.addFolder(folder);
+    for (const QString &file : staged.files())
+        manifest.addFile(file);
+
+    QString error;
+    if (manifest.write(m_staging, &error))
+        return true;
+    WRITE_LOG("cannot write %s in %s: %s", InstallManifest::FileName.toUtf8().constData(),
+              logPath(m_staging).constData(), error.toUtf8().constData());
+    return false;
+}
+
+// What stands where a staged item goes: nothing, a folder for a folder, or
+// a file that the earlier installation recorded (moved aside first) may.
+InstallOutcome StagedInstallation::checkTarget(const InstallManifest &earlier, QString *detail) const
+{
+    const InstallManifest staged = InstallManifest::read(m_staging);
+    const QDir target(m_target);
+    const auto inTheWay = [&](const QString &relative, bool isFolder) {
+        const QString path = target.filePath(relative);
+        const QFileInfo there(path);
+        if (!SafeRemove::linkOnTheWay(m_target, path).isEmpty() || SafeRemove::isLink(there))
+            return InstallOutcome::NoAccess;
+        if (!there.exists() || earlier.files().contains(relative))
+            return InstallOutcome::Installed;
+        if (isFolder)
+            return SafeRemove::isRealFolder(there) ? InstallOutcome::Installed : InstallOutcome::FolderNotCreatable;
+        return InstallOutcome::InUse; // somebody else's file, or a folder, holds the file's place
+    };
+    QStringList folders = staged.folders();
+    // Every folder of the staging, also those the target has already.
+    for (const QString &file : staged.files()) {
+        for (QString parent = QFileInfo(file).path(); parent != QLatin1String("."); parent = QFileInfo(parent).path())
+            folders.append(parent);
+    }
+    folders.sort(); // parents first
+    for (const QString &folder : qAsConst(folders)) {
+        const InstallOutcome outcome = inTheWay(folder, true);
+        if (outcome != InstallOutcome::Installed) {
+            *detail = folder + QLatin1Char('/');
+            return outcome;
+        }
+    }
+    for (const QString &file : staged.files()) {
+        const InstallOutcome outcome = inTheWay(file, false);
+        if (outcome != InstallOutcome::Installed) {
+            *detail = file;
+            return outcome;
+        }
+    }
+    return InstallOutcome::Installed;
+}
+
+void StagedInstallation::remove() const
+{
+    if (!SafeRemove::isRealFolder(QFileInfo(m_staging)))
+        return;
+    const InstallManifest staged = InstallManifest::read(m_staging);
+    for (const QString &file : staged.files())
+        CommitFiles::removeFile(m_staging, file);
+    for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
+        CommitFiles::removeFile(m_staging, name);
+    CommitFiles::removeEmptyFolders(m_staging);
+}
