@@ -7,6 +7,7 @@
 // point with the small payload); the uninstaller is the one that payload
 // carries, this build's TavioUninstall.
 
+#include "InstallerPrograms.h"
 #include "InstallerWindow.h"
 #include "ShortcutReader.h"
 #include "Screenshot.h"
@@ -34,6 +35,7 @@
 
 #include <memory>
 
+using namespace InstallerPrograms;
 using namespace TestTree;
 
 namespace {
@@ -96,54 +98,6 @@ QMap<QString, QString> registry()
             values.insert(key, ini.value(key).toString());
     }
     return values;
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray output;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    result.output = process.readAll();
-    return result;
-}
-
-// TavioInstall /S [/D=<folder>]. The folder goes in two pieces, split at a
-// space where it has one, so that the program meets it unquoted on the
-// command line, as an administrator types it.
-Run installUnattended(const QString &folder = QString())
-{
-    QStringList arguments = { QStringLiteral("/S") };
-    if (!folder.isEmpty()) {
-        const int space = folder.indexOf(QLatin1Char(' '));
-        arguments << QStringLiteral("/D=") + (space < 0 ? folder : folder.left(space));
-        if (space >= 0)
-            arguments << folder.mid(space + 1);
-    }
-    return run(QStringLiteral(SMALL_INSTALLER), arguments);
-}
-
-// The uninstall entry's command, as Windows' list of programs runs it.
-QString uninstallCommand()
-{
-    return WindowsPath(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"))).local();
-}
-
-// The uninstaller's copy deletes the original's file after the original has
-// ended, and then itself.
-bool uninstallerCopiesGone(const QString &folder)
-{
-    const QStringList copies = QDir(QDir::tempPath()).entryList({ QStringLiteral("CorvaneLiteUninstall-*") });
-    const bool copiesGone = !Platform::isEmulated() || copies.isEmpty();
-    return copiesGone && !exists(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
 }
 
 // Answers the notices that the code under test creates and runs itself, as
