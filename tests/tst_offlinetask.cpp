@@ -318,7 +318,8 @@ void TestOffLineTask::retryRunsEverythingAgain()
     QVERIFY(QDir(host(blocker)).removeRecursively());
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, RemovalSteps + ExtractionSteps + RegistrationSteps);
-    QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 2);
+    // Only a run that puts its installation in place removes an earlier one.
+    QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 1);
     QCOMPARE(standInLog().size(), 1);
 }
 

@@ -112,7 +112,7 @@ InstallOutcome InstallTransaction::stage(const QString &archive, int *written)
     const InstallOutcome fits = staged.checkTarget(earlier, &detail);
     if (fits != InstallOutcome::Installed)
         return failBeforeCommit(fits, QStringLiteral("cannot move into place: %1 %2")
-                                          .arg(detail, QString::fromUtf8(logPath(QDir(target()).filePath(detail)))));
+                                          .arg(detail, QString::fromUtf8(logPath(QDir(target()).filePath(QDir::cleanPath(detail))))));
     StepHook::reached("staged");
     return InstallOutcome::Installed;
 }

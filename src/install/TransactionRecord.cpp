@@ -26,21 +26,21 @@ TransactionRecord::Phase phaseNamed(const QString &name)
 
 } // namespace
 
-QString TransactionRecord::filePath()
+QString TransactionRecord::filePath(bool makeFolder)
 {
-    const QString folder = Platform::administratorsFolder(RecordFolder);
+    const QString folder = Platform::administratorsFolder(RecordFolder, makeFolder);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + Product::Name + QStringLiteral(".transaction");
 }
 
 bool TransactionRecord::canBeKept()
 {
-    return !filePath().isEmpty();
+    return !filePath(true).isEmpty();
 }
 
 TransactionRecord TransactionRecord::read()
 {
     TransactionRecord record;
-    const QString path = filePath();
+    const QString path = filePath(false);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return record;
@@ -67,7 +67,7 @@ bool TransactionRecord::write() const
         { QStringLiteral("earlierElsewhere"), earlierElsewhere.text() },
         { QStringLiteral("createdLevels"), createdLevels },
     };
-    const QString path = filePath();
+    const QString path = filePath(true);
     if (path.isEmpty()) {
         WRITE_LOG("no folder of the administrators' own for the installation's record");
         return false;
@@ -75,9 +75,15 @@ bool TransactionRecord::write() const
     return CommitFiles::writeDurably(path, QJsonDocument(values).toJson());
 }
 
+// The folder goes with the record: a computer without a run under way
+// keeps nothing of the installer's there.
 void TransactionRecord::remove()
 {
-    const QString path = filePath();
-    if (!path.isEmpty())
-        CommitFiles::removeFile(QFileInfo(path).path(), QFileInfo(path).fileName());
+    const QString path = filePath(false);
+    if (path.isEmpty())
+        return;
+    const QFileInfo record(path);
+    CommitFiles::removeFile(record.path(), record.fileName());
+    const QFileInfo folder(record.path());
+    CommitFiles::removeEmptyFolder(folder.path(), folder.fileName());
 }

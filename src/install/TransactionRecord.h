@@ -34,9 +34,9 @@ public:
     bool write() const;
     static void remove();
 
-    // Whether there is a place to keep the record at all.
+    // Whether there is a place to keep the record at all; makes it.
     static bool canBeKept();
 
 private:
-    static QString filePath();
+    static QString filePath(bool makeFolder);
 };

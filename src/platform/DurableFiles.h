@@ -29,10 +29,10 @@ bool replaceFile(const QString &from, const QString &to);
 void hideEntry(const QString &localPath);
 
 // The local path of the folder name below the computer's program data
-// (%ProgramData%), made if needed, that only administrators and the system
-// may change: made with such an access list on Windows, and taken when it
+// (%ProgramData%) that only administrators and the system may change: made
+// (when make is true) with such an access list on Windows, and taken when it
 // is there already only if an administrator or the system owns it and it is
 // no link. Empty when there is no such folder to be had.
-QString administratorsFolder(const QString &name);
+QString administratorsFolder(const QString &name, bool make);
 
 } // namespace Platform

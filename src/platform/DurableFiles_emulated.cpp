@@ -39,13 +39,15 @@ void hideEntry(const QString &localPath)
 
 // The emulated computer has one user, who is its administrator too: the
 // folder is only held to be a real folder, not a link to elsewhere.
-QString administratorsFolder(const QString &name)
+QString administratorsFolder(const QString &name, bool make)
 {
-    const QString programData = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ProgramData"));
+    // Windows knows the folder whatever the environment says; here the
+    // variable moves it, and without it it is where Windows has it.
+    QString programData = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ProgramData"));
     if (programData.isEmpty())
-        return QString();
+        programData = QStringLiteral("C:\\ProgramData");
     const QString folder = QDir::cleanPath((WindowsPath(programData) / name).local());
-    if (!QDir().mkpath(folder) || isLinkOrMountPoint(QFileInfo(folder)))
+    if ((make && !QDir().mkpath(folder)) || !QFileInfo(folder).isDir() || isLinkOrMountPoint(QFileInfo(folder)))
         return QString();
     return folder;
 }

@@ -64,7 +64,7 @@ void hideEntry(const QString &localPath)
         SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
 }
 
-QString administratorsFolder(const QString &name)
+QString administratorsFolder(const QString &name, bool make)
 {
     PWSTR programData = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &programData);
@@ -79,18 +79,22 @@ QString administratorsFolder(const QString &name)
     // else, and nothing inherited from the folder above ("P"): ProgramData
     // lets every user make folders of their own.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
-                                                              SDDL_REVISION_1, &descriptor, nullptr))
-        return QString();
-    SECURITY_ATTRIBUTES attributes = { sizeof attributes, descriptor, FALSE };
-    const bool made = CreateDirectoryW(path.c_str(), &attributes);
-    const DWORD error = GetLastError();
-    LocalFree(descriptor);
-    if (made)
-        return QDir::fromNativeSeparators(folder);
+    if (make) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                                                  SDDL_REVISION_1, &descriptor, nullptr))
+            return QString();
+        SECURITY_ATTRIBUTES attributes = { sizeof attributes, descriptor, FALSE };
+        const bool made = CreateDirectoryW(path.c_str(), &attributes);
+        const DWORD error = GetLastError();
+        LocalFree(descriptor);
+        if (made)
+            return QDir::fromNativeSeparators(folder);
+        if (error != ERROR_ALREADY_EXISTS)
+            return QString();
+    }
     // One made beforehand by someone else may hold anything.
     const DWORD existing = GetFileAttributesW(path.c_str());
-    if (error != ERROR_ALREADY_EXISTS || existing == INVALID_FILE_ATTRIBUTES
+    if (existing == INVALID_FILE_ATTRIBUTES
         || !(existing & FILE_ATTRIBUTE_DIRECTORY) || (existing & FILE_ATTRIBUTE_REPARSE_POINT)
         || !ownedByAdministrators(path))
         return QString();
