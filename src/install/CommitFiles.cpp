@@ -37,7 +37,12 @@ bool CommitFiles::makeFolder(const QString &root, const QString &relative)
     const QString path = pathIn(root, relative);
     if (!isReachable(root, relative))
         return false;
-    return SafeRemove::isRealFolder(QFileInfo(path)) || QDir().mkdir(path);
+    if (isRealFolder(path))
+        return true;
+    if (!QDir().mkdir(path))
+        return false;
+    m_realFolders.insert(path);
+    return true;
 }
 
 bool CommitFiles::removeFile(const QString &root, const QString &relative)
@@ -48,19 +53,31 @@ bool CommitFiles::removeFile(const QString &root, const QString &relative)
 bool CommitFiles::removeEmptyFolder(const QString &root, const QString &relative)
 {
     const QString path = pathIn(root, relative);
-    return isReachable(root, relative) && SafeRemove::isRealFolder(QFileInfo(path)) && QDir().rmdir(path);
+    if (!isReachable(root, relative) || !isRealFolder(path))
+        return false;
+    m_realFolders.remove(path);
+    return QDir().rmdir(path);
 }
 
 void CommitFiles::removeEmptyFolders(const QString &root)
 {
-    if (!SafeRemove::isRealFolder(QFileInfo(root)))
+    if (!isRealFolder(QDir::cleanPath(root)))
         return;
     const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (SafeRemove::isRealFolder(entry))
-            removeEmptyFolders(entry.filePath());
-    }
+    for (const QFileInfo &entry : entries)
+        removeEmptyFolders(entry.filePath());
+    m_realFolders.remove(QDir::cleanPath(root));
     QDir().rmdir(root);
+}
+
+bool CommitFiles::isRealFolder(const QString &path)
+{
+    if (m_realFolders.contains(path))
+        return true;
+    if (!SafeRemove::isRealFolder(QFileInfo(path)))
+        return false;
+    m_realFolders.insert(path);
+    return true;
 }
 
 bool CommitFiles::writeDurably(const QString &localPath, const QByteArray &data)
@@ -81,13 +98,20 @@ bool CommitFiles::writeDurably(const QString &localPath, const QByteArray &data)
     return Platform::flushFolder(QFileInfo(localPath).path());
 }
 
-// Nothing on the way from the root to the entry (the entry itself aside,
-// which goes as itself) leads elsewhere.
 bool CommitFiles::isReachable(const QString &root, const QString &relative)
 {
-    const QString link = SafeRemove::linkOnTheWay(root, pathIn(root, relative));
-    if (link.isEmpty())
-        return true;
-    WRITE_LOG("not following %s", logPath(link).constData());
-    return false;
+    const QStringList names = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString walked = QDir::cleanPath(root);
+    for (int level = 0; level + 1 < names.size(); ++level) {
+        walked += QLatin1Char('/') + names.at(level);
+        if (isRealFolder(walked))
+            continue;
+        const QFileInfo entry(walked);
+        if (Platform::isLinkOrMountPoint(entry)) {
+            WRITE_LOG("not following %s", logPath(walked).constData());
+            return false;
+        }
+        return true; // nothing beyond a missing entry, or a file, is reached
+    }
+    return true;
 }

@@ -40,11 +40,11 @@ QString makeFolderBeside(const QString &folder, const QString &kind)
 }
 
 // Makes the folders of relative's path (a file's) below root, level by level.
-bool makeParents(const QString &root, const QString &relative)
+bool makeParents(CommitFiles &files, const QString &root, const QString &relative)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
     for (int level = 1; level < parts.size(); ++level) {
-        if (!CommitFiles::makeFolder(root, parts.mid(0, level).join(QLatin1Char('/'))))
+        if (!files.makeFolder(root, parts.mid(0, level).join(QLatin1Char('/'))))
             return false;
     }
     return true;
@@ -168,8 +168,9 @@ InstallOutcome InstallTransaction::finishFrom(Phase phase)
     if (phase <= Phase::Merge) {
         enter(Phase::Merge);
         StepHook::reached("merge recorded");
-        moveIn(QString());
-        CommitFiles::removeEmptyFolders(staging());
+        CommitFiles files;
+        moveIn(files, QString());
+        files.removeEmptyFolders(staging());
     }
     if (phase <= Phase::Register) {
         enter(Phase::Register);
@@ -192,42 +193,45 @@ InstallOutcome InstallTransaction::finishFrom(Phase phase)
 bool InstallTransaction::moveAside()
 {
     const InstallManifest earlier = InstallManifest::read(aside());
-    const QStringList &files = earlier.files();
+    const QStringList &recorded = earlier.files();
     const QDir targetFolder(target());
-    for (int i = 0; i < files.size(); ++i) {
-        if (i == files.size() / 2)
+    CommitFiles files;
+    for (int i = 0; i < recorded.size(); ++i) {
+        if (i == recorded.size() / 2)
             StepHook::reached("half moved aside");
-        const QString &file = files.at(i);
+        const QString &file = recorded.at(i);
         if (file == Product::Uninstaller || !isThere(targetFolder.filePath(file)))
             continue;
-        if (!makeParents(aside(), file) || !CommitFiles::move(target(), aside(), file)) {
+        if (!makeParents(files, aside(), file) || !files.move(target(), aside(), file)) {
             WRITE_LOG("cannot move aside %s", logPath(targetFolder.filePath(file)).constData());
             return false;
         }
     }
-    CommitFiles::removeFile(target(), InstallManifest::JournalName);
+    files.removeFile(target(), InstallManifest::JournalName);
 
     // Emptied, the earlier installation's folders go, so that the new ones
     // come in whole with one rename each.
     QStringList folders = earlier.folders();
     std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a > b; });
     for (const QString &folder : qAsConst(folders))
-        CommitFiles::removeEmptyFolder(target(), folder);
+        files.removeEmptyFolder(target(), folder);
     return true;
 }
 
 void InstallTransaction::moveBack()
 {
     const InstallManifest earlier = InstallManifest::read(aside());
+    CommitFiles files;
     for (const QString &file : earlier.files()) {
-        if (isThere(QDir(aside()).filePath(file)) && !isThere(QDir(target()).filePath(file)))
-            makeParents(target(), file) && CommitFiles::move(aside(), target(), file);
+        if (isThere(QDir(aside()).filePath(file)) && !isThere(QDir(target()).filePath(file))
+            && !(makeParents(files, target(), file) && files.move(aside(), target(), file)))
+            WRITE_LOG("cannot move back %s", logPath(QDir(aside()).filePath(file)).constData());
     }
 }
 
 // Whatever the target does not have goes in whole; a folder it has already
 // is entered. Only the uninstaller and the manifest replace files there.
-void InstallTransaction::moveIn(const QString &relative)
+void InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
 {
     const QFileInfoList entries = QDir(QDir(staging()).filePath(relative))
                                       .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -241,13 +245,13 @@ void InstallTransaction::moveIn(const QString &relative)
         if (SafeRemove::isLink(entry)) {
             moved = false;
         } else if (!isThere(there.filePath())) {
-            moved = CommitFiles::move(staging(), target(), item);
-        } else if (entry.isDir() && SafeRemove::isRealFolder(there)) {
-            moveIn(item);
-            moved = CommitFiles::removeEmptyFolder(staging(), item);
+            moved = files.move(staging(), target(), item);
+        } else if (entry.isDir() && files.isRealFolder(there.filePath())) {
+            moveIn(files, item);
+            moved = files.removeEmptyFolder(staging(), item);
         } else if (entry.isFile() && there.isFile() && !SafeRemove::isLink(there)
                    && (item == Product::Uninstaller || item == InstallManifest::FileName)) {
-            moved = CommitFiles::replace(staging(), target(), item);
+            moved = files.replace(staging(), target(), item);
         }
         if (!moved)
             WRITE_LOG("cannot move into place: %s", logPath(entry.filePath()).constData());
@@ -266,15 +270,16 @@ bool InstallTransaction::switchRegistration()
 void InstallTransaction::cleanUp()
 {
     const InstallManifest earlier = InstallManifest::read(aside());
-    const QStringList &files = earlier.files();
-    for (int i = 0; i < files.size(); ++i) {
-        if (i == files.size() / 2)
+    const QStringList &recorded = earlier.files();
+    CommitFiles files;
+    for (int i = 0; i < recorded.size(); ++i) {
+        if (i == recorded.size() / 2)
             StepHook::reached("half the earlier files removed");
-        CommitFiles::removeFile(aside(), files.at(i));
+        files.removeFile(aside(), recorded.at(i));
     }
-    CommitFiles::removeFile(aside(), InstallManifest::FileName);
-    CommitFiles::removeEmptyFolders(aside());
-    CommitFiles::removeEmptyFolders(staging());
+    files.removeFile(aside(), InstallManifest::FileName);
+    files.removeEmptyFolders(aside());
+    files.removeEmptyFolders(staging());
 
     // Only while its folder still holds a record of it: run again after a
     // kill, the removal must not take a folder it already emptied for one
@@ -303,8 +308,9 @@ void InstallTransaction::rollBack()
 {
     StagedInstallation(staging(), target()).remove();
     if (!aside().isEmpty()) {
-        CommitFiles::removeFile(aside(), InstallManifest::FileName);
-        CommitFiles::removeEmptyFolders(aside());
+        CommitFiles files;
+        files.removeFile(aside(), InstallManifest::FileName);
+        files.removeEmptyFolders(aside());
     }
     removeMadeLevels();
     TransactionRecord::remove();
@@ -313,9 +319,10 @@ void InstallTransaction::rollBack()
 void InstallTransaction::removeMadeLevels()
 {
     QString folder = target();
+    CommitFiles files;
     for (int level = 0; level < m_record.createdLevels; ++level) {
         const QFileInfo info(folder);
-        if (!CommitFiles::removeEmptyFolder(info.path(), info.fileName()))
+        if (!files.removeEmptyFolder(info.path(), info.fileName()))
             return;
         folder = info.path();
     }

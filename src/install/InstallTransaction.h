@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class InstallManifest;
+class CommitFiles;
 
 // One installation, all or nothing. The new installation is first written
 // and checked in a staging folder beside the target; the earlier one stays
@@ -51,7 +51,7 @@ private:
     InstallOutcome finishFrom(TransactionRecord::Phase phase);
     bool moveAside();
     void moveBack();
-    void moveIn(const QString &relative);
+    void moveIn(CommitFiles &files, const QString &relative);
     bool switchRegistration();
     void cleanUp();
     void rollBack();

@@ -40,8 +40,8 @@ bool StagedInstallation::extract(const QString &archive, Tavio::ExtractionResult
 
 bool StagedInstallation::writeManifest(const InstallManifest &earlier, int createdLevels)
 {
-    InstallManifest staged = InstallManifest::read(m_staging);
-    staged.keepWhatExists(m_staging);
+    // Only a complete extraction gets here: everything its journal names is there.
+    const InstallManifest staged = InstallManifest::read(m_staging);
 
     InstallManifest manifest;
     manifest.addCreatedLevels(qMax(createdLevels, earlier.createdLevels()));
@@ -70,15 +70,22 @@ InstallOutcome StagedInstallation::checkTarget(const InstallManifest &earlier, Q
 {
     const InstallManifest staged = InstallManifest::read(m_staging);
     const QDir target(m_target);
+    const QSet<QString> earlierFiles(earlier.files().begin(), earlier.files().end());
+    CommitFiles files;
     const auto inTheWay = [&](const QString &relative, bool isFolder) {
-        const QString path = target.filePath(relative);
-        const QFileInfo there(path);
-        if (!SafeRemove::linkOnTheWay(m_target, path).isEmpty() || SafeRemove::isLink(there))
+        const QFileInfo there(target.filePath(relative));
+        if (!there.exists() && !there.isSymLink())
+            return InstallOutcome::Installed;
+        if (!files.isReachable(m_target, relative))
             return InstallOutcome::NoAccess;
-        if (!there.exists() || earlier.files().contains(relative))
+        if (isFolder && files.isRealFolder(there.filePath()))
+            return InstallOutcome::Installed;
+        if (SafeRemove::isLink(there))
+            return InstallOutcome::NoAccess;
+        if (earlierFiles.contains(relative))
             return InstallOutcome::Installed;
         if (isFolder)
-            return SafeRemove::isRealFolder(there) ? InstallOutcome::Installed : InstallOutcome::FolderNotCreatable;
+            return InstallOutcome::FolderNotCreatable;
         return InstallOutcome::InUse; // somebody else's file, or a folder, holds the file's place
     };
     QStringList folders = staged.folders();
@@ -110,9 +117,10 @@ void StagedInstallation::remove() const
     if (!SafeRemove::isRealFolder(QFileInfo(m_staging)))
         return;
     const InstallManifest staged = InstallManifest::read(m_staging);
+    CommitFiles files;
     for (const QString &file : staged.files())
-        CommitFiles::removeFile(m_staging, file);
+        files.removeFile(m_staging, file);
     for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
-        CommitFiles::removeFile(m_staging, name);
-    CommitFiles::removeEmptyFolders(m_staging);
+        files.removeFile(m_staging, name);
+    files.removeEmptyFolders(m_staging);
 }

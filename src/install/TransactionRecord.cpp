@@ -83,7 +83,8 @@ void TransactionRecord::remove()
     if (path.isEmpty())
         return;
     const QFileInfo record(path);
-    CommitFiles::removeFile(record.path(), record.fileName());
     const QFileInfo folder(record.path());
-    CommitFiles::removeEmptyFolder(folder.path(), folder.fileName());
+    CommitFiles files;
+    files.removeFile(record.path(), record.fileName());
+    files.removeEmptyFolder(folder.path(), folder.fileName());
 }
