@@ -74,7 +74,9 @@ bool CommitFiles::isRealFolder(const QString &path)
 {
     if (m_realFolders.contains(path))
         return true;
-    if (!SafeRemove::isRealFolder(QFileInfo(path)))
+    const QFileInfo entry(path);
+    // A shell link to a folder reports the folder's type on Windows.
+    if (!entry.isDir() || isLink(entry) || entry.isShortcut())
         return false;
     m_realFolders.insert(path);
     return true;
@@ -96,6 +98,11 @@ bool CommitFiles::writeDurably(const QString &localPath, const QByteArray &data)
         return false;
     }
     return Platform::flushFolder(QFileInfo(localPath).path());
+}
+
+bool CommitFiles::isLink(const QFileInfo &entry)
+{
+    return Platform::isLinkOrMountPoint(entry);
 }
 
 bool CommitFiles::isReachable(const QString &root, const QString &relative)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QSet>
 #include <QString>
 
@@ -38,6 +39,8 @@ public:
     bool isReachable(const QString &root, const QString &relative);
     // Whether the local path is a folder, and no link, junction or mount point.
     bool isRealFolder(const QString &path);
+    // Whether the entry is a link, junction or mount point.
+    static bool isLink(const QFileInfo &entry);
 
     // Replaces the file at localPath with data, written through to the disk
     // before the call returns: a kill at any moment leaves the old content

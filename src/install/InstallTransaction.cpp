@@ -13,7 +13,6 @@
 #include "manifest/InstallManifest.h"
 #include "platform/DurableFiles.h"
 #include "removal/DeleteDirectoryThread.h"
-#include "removal/SafeRemove.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -242,14 +241,14 @@ void InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
         const QString item = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
         const QFileInfo there(QDir(target()).filePath(item));
         bool moved = false;
-        if (SafeRemove::isLink(entry)) {
+        if (CommitFiles::isLink(entry)) {
             moved = false;
         } else if (!isThere(there.filePath())) {
             moved = files.move(staging(), target(), item);
         } else if (entry.isDir() && files.isRealFolder(there.filePath())) {
             moveIn(files, item);
             moved = files.removeEmptyFolder(staging(), item);
-        } else if (entry.isFile() && there.isFile() && !SafeRemove::isLink(there)
+        } else if (entry.isFile() && there.isFile() && !CommitFiles::isLink(there)
                    && (item == Product::Uninstaller || item == InstallManifest::FileName)) {
             moved = files.replace(staging(), target(), item);
         }

@@ -7,7 +7,6 @@
 #include "manifest/InstallManifest.h"
 #include "manifest/ManifestJournal.h"
 #include "payload/PayloadListing.h"
-#include "removal/SafeRemove.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +79,7 @@ InstallOutcome StagedInstallation::checkTarget(const InstallManifest &earlier, Q
             return InstallOutcome::NoAccess;
         if (isFolder && files.isRealFolder(there.filePath()))
             return InstallOutcome::Installed;
-        if (SafeRemove::isLink(there))
+        if (CommitFiles::isLink(there))
             return InstallOutcome::NoAccess;
         if (earlierFiles.contains(relative))
             return InstallOutcome::Installed;
@@ -114,10 +113,10 @@ InstallOutcome StagedInstallation::checkTarget(const InstallManifest &earlier, Q
 
 void StagedInstallation::remove() const
 {
-    if (!SafeRemove::isRealFolder(QFileInfo(m_staging)))
+    CommitFiles files;
+    if (!files.isRealFolder(m_staging))
         return;
     const InstallManifest staged = InstallManifest::read(m_staging);
-    CommitFiles files;
     for (const QString &file : staged.files())
         files.removeFile(m_staging, file);
     for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
