@@ -7,6 +7,7 @@
 #include "manifest/InstallManifest.h"
 #include "manifest/ManifestJournal.h"
 #include "payload/PayloadListing.h"
+#include "platform/NewFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,5 +122,14 @@ void StagedInstallation::remove() const
         files.removeFile(m_staging, file);
     for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
         files.removeFile(m_staging, name);
+    // A run killed while it wrote a file left it under its temporary name.
+    const QStringList folders = QStringList(staged.folders()) << QString();
+    for (const QString &folder : folders) {
+        const QString path = folder.isEmpty() ? m_staging : m_staging + QLatin1Char('/') + folder;
+        for (const QString &name : QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (NewFile::isLeftover(name))
+                files.removeFile(m_staging, folder.isEmpty() ? name : folder + QLatin1Char('/') + name);
+        }
+    }
     files.removeEmptyFolders(m_staging);
 }
