@@ -101,7 +101,7 @@ InstallOutcome InstallTransaction::stage(const QString &archive, int *written)
     if (extracted != InstallOutcome::Installed)
         return failBeforeCommit(extracted, QStringLiteral("extraction failed: %1 %2: %3")
                                                .arg(result.entryName, QString::fromUtf8(logPath(result.failedPath)),
-                                                    result.errorText));
+                                                    FailureCause::reason(result)));
     *written = result.written.size();
 
     const InstallManifest earlier = EarlierInstallation::recordedIn(target());
