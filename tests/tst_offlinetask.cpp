@@ -335,7 +335,7 @@ void TestOffLineTask::damagedPayload()
     // sources know it, not as the build machine had it.
     const QByteArray log = readFile(AppData + QStringLiteral("\\TavioInstall.log"));
     const QRegularExpression failed(QStringLiteral(
-        R"(\d\d:\d\d:\d\d install/OffLineTask\.cpp installTavio\(\):\d+  extraction failed: \S+ D:\\Apps\\\S+: damaged data\r?\n)"));
+        R"(\d\d:\d\d:\d\d install/InstallTransaction\.cpp \w+\(\):\d+  extraction failed: \S+ D:\\Apps\\\S+: damaged data\r?\n)"));
     QVERIFY2(failed.match(QString::fromUtf8(log)).hasMatch(), log.constData());
     QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
 
