@@ -178,7 +178,13 @@ public:
         m_held = std::make_unique<HeldFile>(m_path);
         return m_held->isRunning() ? QString() : QStringLiteral("cannot run a copy of sleep");
     }
-    void remove() override { m_held->release(); }
+    // No installation recorded the file, so the installer leaves it to its
+    // owner, who ends the program and takes it away.
+    void remove() override
+    {
+        m_held->release();
+        QFile::remove(host(m_path));
+    }
 
 private:
     QString m_path;
@@ -288,10 +294,10 @@ void TestFailures::failureAndRetry_data()
                                         << QStringLiteral("check failed: ") + Product::UninstallKey;
     QTest::newRow("file for a product folder")
         << Cause::FileForProductFolder << QStringLiteral("D:\\Apps\\CorvaneLite") << Stage::Run
-        << InstallOutcome::FolderNotCreatable << QStringLiteral("extraction failed: bin/ D:\\Apps\\CorvaneLite\\bin");
+        << InstallOutcome::FolderNotCreatable << QStringLiteral("cannot move into place: bin/ D:\\Apps\\CorvaneLite\\bin");
     QTest::newRow("product file held") << Cause::ProductFileHeld << QStringLiteral("D:\\Apps\\CorvaneLite")
                                        << Stage::Run << InstallOutcome::InUse
-                                       << QStringLiteral("extraction failed: bin/32bit/CorvaneLite32.exe "
+                                       << QStringLiteral("cannot move into place: bin/32bit/CorvaneLite32.exe "
                                                          "D:\\Apps\\CorvaneLite\\bin\\32bit\\CorvaneLite32.exe");
 }
 
@@ -331,11 +337,13 @@ void TestFailures::failureAndRetry()
     QVERIFY(stage == Stage::Run || ended.isEmpty());
     QVERIFY(!second.progress->isRunning() || ended.wait(30000));
     QCOMPARE(succeeded.count(), 0);
+    // Whether the run was turned away or failed after writing the new
+    // installation beside its folder, the earlier one is as it was.
+    QCOMPARE(snapshot(EarlierFolder), earlier);
+    QCOMPARE(uninstallString(), QLatin1Char('"') + EarlierFolder + QStringLiteral("\\CorvaneLiteUninstall.exe\""));
     if (stage == Stage::Checks) {
         QCOMPARE(second.currentPage(), second.options);
         QCOMPARE(removal.timesShown, 0);
-        QCOMPARE(snapshot(EarlierFolder), earlier);
-        QCOMPARE(uninstallString(), QLatin1Char('"') + EarlierFolder + QStringLiteral("\\CorvaneLiteUninstall.exe\""));
     } else {
         QCOMPARE(second.currentPage(), second.progress);
         QVERIFY(child<QWidget>(second.progress, "widget_failure")->isVisible());

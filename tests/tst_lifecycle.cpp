@@ -7,6 +7,7 @@
 // point with the small payload); the uninstaller is the one that payload
 // carries, this build's TavioUninstall.
 
+#include "InstallerPrograms.h"
 #include "InstallerWindow.h"
 #include "ShortcutReader.h"
 #include "Screenshot.h"
@@ -34,6 +35,7 @@
 
 #include <memory>
 
+using namespace InstallerPrograms;
 using namespace TestTree;
 
 namespace {
@@ -98,56 +100,6 @@ QMap<QString, QString> registry()
     return values;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray output;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    result.output = process.readAll();
-    return result;
-}
-
-// TavioInstall /S [/D=<folder>]. The folder goes in two pieces, split at a
-// space where it has one, so that the program meets it unquoted on the
-// command line, as an administrator types it.
-Run installUnattended(const QString &folder = QString())
-{
-    QStringList arguments = { QStringLiteral("/S") };
-    if (!folder.isEmpty()) {
-        const int space = folder.indexOf(QLatin1Char(' '));
-        arguments << QStringLiteral("/D=") + (space < 0 ? folder : folder.left(space));
-        if (space >= 0)
-            arguments << folder.mid(space + 1);
-    }
-    return run(QStringLiteral(SMALL_INSTALLER), arguments);
-}
-
-// The program of the uninstall entry's command, as Windows' list of
-// programs runs it: the quoted path.
-QString uninstallCommand()
-{
-    const QString command = RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString"));
-    return WindowsPath(command.mid(1).chopped(1)).local();
-}
-
-// The uninstaller's copy deletes the original's file after the original has
-// ended, and then itself.
-bool uninstallerCopiesGone(const QString &folder)
-{
-    const QStringList copies = QDir(QDir::tempPath()).entryList({ QStringLiteral("CorvaneLiteUninstall-*") });
-    const bool copiesGone = !Platform::isEmulated() || copies.isEmpty();
-    return copiesGone && !exists(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
-}
-
 // Answers the notices that the code under test creates and runs itself, as
 // a person would: once one shows, a screenshot, then a click on the button
 // given for it ("<notice>:<button>"; no button: Escape).
@@ -203,6 +155,8 @@ private slots:
 
     void unattendedLifeCycle();
     void lifeCycleThroughTheWindows();
+    void shortcutsOnceComplete_data();
+    void shortcutsOnceComplete();
     void userFilesOutliveRemoval_data();
     void userFilesOutliveRemoval();
     void interruptedInstallation();
@@ -370,6 +324,38 @@ void TestLifeCycle::lifeCycleThroughTheWindows()
     QCOMPARE(registry(), registryBefore);
 }
 
+void TestLifeCycle::shortcutsOnceComplete_data()
+{
+    QTest::addColumn<bool>("pressRun"); // else the window is closed on the completion pane
+
+    QTest::newRow("run button") << true;
+    QTest::newRow("completion pane closed") << false;
+}
+
+// The installation writes its shortcuts as it completes: they are there
+// whether the user starts the product from the completion pane or closes it.
+void TestLifeCycle::shortcutsOnceComplete()
+{
+    QFETCH(bool, pressRun);
+    {
+        Installer installer;
+        QVERIFY(installer.exposed);
+        installer.typePath(SpacedFolder);
+        installer.pressInstall();
+        QVERIFY(installer.waitForCompletionPane());
+        QSignalSpy ended(installer.progress, &Loading::runEnded);
+        if (pressRun)
+            installer.pressRun();
+        else
+            installer.window.close();
+        QVERIFY(!installer.progress->isRunning() || ended.wait(30000));
+        QTRY_VERIFY(!installer.window.isVisible());
+    }
+    verifyInstalledIn(SpacedFolder);
+    // The runtime installer ran, and the product only when asked to.
+    QTRY_COMPARE(standInRuns(m_scratch.filePath(QStringLiteral("standin.log"))).size(), pressRun ? 2 : 1);
+}
+
 namespace {
 
 // The user's files in an installation's folder, by full Windows path: in
@@ -443,46 +429,64 @@ void TestLifeCycle::userFilesOutliveRemoval()
     verifyOnlyUserFilesLeft(before, userFiles);
 }
 
-// A run killed while it writes the payload leaves its journal; the next run
-// completes the installation, and its removal takes away everything the two
-// runs wrote, and nothing of the user's.
+namespace {
+
+// The journal of a run writing beside folder, in its staging folder; empty
+// when there is none.
+QString stagingJournal(const QString &folder)
+{
+    const QFileInfo target(host(folder));
+    const QStringList staging = QDir(target.path()).entryList({ QLatin1Char('.') + target.fileName() + QStringLiteral("-new-*") },
+                                                               QDir::Dirs | QDir::Hidden);
+    return staging.isEmpty() ? QString()
+                             : QDir(target.path()).filePath(staging.first() + QLatin1Char('/') + InstallManifest::JournalName);
+}
+
+} // namespace
+
+// A run killed while it writes the payload leaves it, with its journal, in
+// the staging folder beside the installation folder, and nothing in that
+// folder; the next run removes it and completes the installation, and its
+// removal takes away everything, and nothing of the user's.
 void TestLifeCycle::interruptedInstallation()
 {
     const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
     const QMap<QString, QByteArray> userFiles = userFilesIn(folder);
-    const QString journal = folder + QLatin1Char('\\') + InstallManifest::JournalName;
     const QString manifest = folder + QLatin1Char('\\') + InstallManifest::FileName;
 
     // The kill must land while the payload is being written, which takes a
     // moment only: tried again on a fresh computer when it came too late.
     QMap<QString, QString> before;
+    QMap<QString, QString> userTree;
     bool cutOff = false;
     for (int attempt = 0; attempt < 10 && !cutOff; ++attempt) {
         m_root.reset();
         m_root = newSystemRoot();
         before = files();
         putUserFiles(userFiles);
+        userTree = snapshot(folder);
         QProcess installer;
         installer.start(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/S"), QStringLiteral("/D=") + folder });
         QVERIFY(installer.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        const QString journalFile = host(journal);
         const QString manifestFile = host(manifest);
-        while (QFileInfo(journalFile).size() < 2000 && !QFileInfo::exists(manifestFile) && waited.elapsed() < 60000) {
+        while (QFileInfo(stagingJournal(folder)).size() < 2000 && !QFileInfo::exists(manifestFile)
+               && waited.elapsed() < 60000) {
         }
         installer.kill();
         QVERIFY(installer.waitForFinished(30000));
         cutOff = !exists(manifest);
     }
     QVERIFY2(cutOff, "every run had written its payload before it could be killed");
-    QVERIFY(exists(journal));
+    QVERIFY(QFileInfo::exists(stagingJournal(folder)));
+    QCOMPARE(snapshot(folder), userTree);
     QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
 
     QCOMPARE(installUnattended(folder).exitCode, int(ExitCode::Success));
     QVERIFY(exists(folder + QStringLiteral("\\bin\\32bit\\CorvaneLite32.exe")));
     QVERIFY(exists(manifest));
-    QVERIFY(!exists(journal));
+    QVERIFY(stagingJournal(folder).isEmpty());
     uninstall();
     verifyOnlyUserFilesLeft(before, userFiles);
 }

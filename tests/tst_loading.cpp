@@ -6,6 +6,7 @@
 
 #include "globalinclude.h"
 #include "install/Loading.h"
+#include "install/ShortcutWriter.h"
 #include "install/OffLineTask.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -67,6 +68,21 @@ struct Panes
     bool completion;
     bool failure;
 };
+
+} // namespace
+
+namespace {
+
+// The completion pane as an installation into path leaves it: the
+// installation has written its shortcuts by then (ShortcutWriter), and the
+// run button only starts the product.
+void completeInstallation(Loading &page, const QString &path)
+{
+    ShortcutWriter::createShortcuts(path);
+    page.setInstallPath(path);
+    page.showInstallSuccess();
+    page.show();
+}
 
 } // namespace
 
@@ -448,9 +464,7 @@ void TestLoading::runButton()
     DebugCapture debug;
 
     Loading page;
-    page.setInstallPath(path);
-    page.showInstallSuccess();
-    page.show();
+    completeInstallation(page, path);
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QSignalSpy close(&page, &Loading::closeUI);
 
@@ -504,9 +518,7 @@ void TestLoading::secondPressRewritesShortcuts()
 
     for (const QString &path : { first, second }) {
         Loading page;
-        page.setInstallPath(path);
-        page.showInstallSuccess();
-        page.show();
+        completeInstallation(page, path);
         QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
     }
 
@@ -558,9 +570,7 @@ void TestLoading::redirectedShellFolders()
     installStandIn(path);
 
     Loading page;
-    page.setInstallPath(path);
-    page.showInstallSuccess();
-    page.show();
+    completeInstallation(page, path);
     QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
     for (const QString &shortcut : shortcuts) {
         const ShortcutInfo info = readShortcut(shortcut);
@@ -616,9 +626,7 @@ void TestLoading::runButtonFailures()
     }
 
     Loading page;
-    page.setInstallPath(path);
-    page.showInstallSuccess();
-    page.show();
+    completeInstallation(page, path);
     QSignalSpy close(&page, &Loading::closeUI);
     QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
     QCOMPARE(close.count(), 1);
@@ -646,7 +654,8 @@ void TestLoading::productCannotStart()
     QSignalSpy close(&page, &Loading::closeUI);
     QTest::mouseClick(child<QPushButton>(&page, "pushButton"), Qt::LeftButton);
     QCOMPARE(close.count(), 1);
-    QVERIFY(exists(desktopLink()));
+    // The installation wrote the shortcuts; the run button only starts the product.
+    QVERIFY(!exists(desktopLink()));
     // Only the debug output tells; the error code of a failed start is 0.
     QTRY_VERIFY(debug.contains(QStringLiteral("product process error 0")));
 }

@@ -314,7 +314,8 @@ void TestOffLineTask::retryRunsEverythingAgain()
     QVERIFY(QDir(host(blocker)).removeRecursively());
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, RemovalSteps + ExtractionSteps + RegistrationSteps);
-    QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 2);
+    // Only a run that puts its installation in place removes an earlier one.
+    QCOMPARE(m_debug->containing(QStringLiteral("uninstall error!")).size(), 1);
     QCOMPARE(standInLog().size(), 1);
 }
 
@@ -330,7 +331,7 @@ void TestOffLineTask::damagedPayload()
     // sources know it, not as the build machine had it.
     const QByteArray log = readFile(AppData + QStringLiteral("\\TavioInstall.log"));
     const QRegularExpression failed(QStringLiteral(
-        R"(\d\d:\d\d:\d\d install/OffLineTask\.cpp installTavio\(\):\d+  extraction failed: \S+ D:\\Apps\\\S+: damaged data\r?\n)"));
+        R"(\d\d:\d\d:\d\d install/InstallTransaction\.cpp \w+\(\):\d+  extraction failed: \S+ D:\\Apps\\\S+: damaged data\r?\n)"));
     QVERIFY2(failed.match(QString::fromUtf8(log)).hasMatch(), log.constData());
     QVERIFY(RegistryKey(Product::UninstallKey).value(QStringLiteral("UninstallString")).isEmpty());
 

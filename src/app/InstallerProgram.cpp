@@ -4,6 +4,7 @@
 #include "app/ExitCode.h"
 #include "app/TavioInstall.h"
 #include "app/WidgetApplication.h"
+#include "install/InstallTransaction.h"
 #include "platform/Platform.h"
 #include "platform/RunningProgram.h"
 #include "unattended/UnattendedInstall.h"
@@ -38,6 +39,7 @@ int InstallerProgram::main(int argc, char *argv[])
 
     // No window, so no display is needed either.
     QCoreApplication app(argc, argv);
+    InstallTransaction::recover();
     if (!line.isUnderstood() || line.wantsUsage() || !line.isSilent())
         return line.printUsage(QString::fromLatin1(Usage));
     return exitCode(UnattendedInstall(line.folder()).run());
@@ -47,6 +49,8 @@ int InstallerProgram::runWithWindow(int argc, char *argv[])
 {
     WidgetApplication::prepare();
     QApplication app(argc, argv);
+    // Before the window asks which installation there is.
+    InstallTransaction::recover();
 
     // Reading the system's font list is a good part of the start and needs
     // nothing of the window; it runs beside the building of the window,

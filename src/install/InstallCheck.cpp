@@ -49,15 +49,11 @@ InstallOutcome InstallCheck::checkPayload(const QString &localFolder, const QStr
         *detail = QStringLiteral("%1: the archive's directory cannot be read").arg(archive);
         return InstallOutcome::DamagedPayload;
     }
-    const QDir folder(localFolder);
+    // The whole payload is written beside the folder first; the earlier
+    // installation's files only move on the same volume, which costs nothing.
     qint64 needed = SpaceMargin;
-    for (const PayloadListing::Entry &entry : payload.entries()) {
-        if (entry.name.endsWith(QLatin1Char('/')))
-            continue;
-        // A file already there from an earlier installation is replaced in its place.
-        const QFileInfo there(folder.filePath(entry.name));
-        needed += qMax<qint64>(0, entry.unpackedSize - (there.isFile() ? there.size() : 0));
-    }
+    for (const PayloadListing::Entry &entry : payload.entries())
+        needed += entry.unpackedSize;
     const QStorageInfo volume(InstallFolder::nearestExisting(localFolder));
     if (!volume.isValid() || volume.bytesAvailable() >= needed)
         return InstallOutcome::Installed;

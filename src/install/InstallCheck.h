@@ -8,8 +8,8 @@ class WindowsPath;
 
 // What can be known of a run before anything is removed or written: that the
 // installation folder can be made and written, that the payload's directory
-// can be read and the folder's volume has room for what it unpacks to (less
-// what it would overwrite), with a margin, and that the registry takes the
+// can be read and the folder's volume has room for what it unpacks to, all
+// of it staged beside the folder, with a margin, and that the registry takes the
 // product's entries. A run that cannot
 // succeed never starts, so an earlier installation is never removed for it.
 class InstallCheck

@@ -3,7 +3,6 @@
 #include "globalinclude.h"
 #include "install/InstallFolder.h"
 #include "install/OffLineTask.h"
-#include "install/ShortcutWriter.h"
 #include "log/Log.h"
 #include "platform/Platform.h"
 #include "ui_Loading.h"
@@ -226,11 +225,8 @@ void Loading::on_pushButton_close_clicked()
 
 void Loading::on_pushButton_clicked()
 {
-    DEBUG_LINE << Product::startMenuFolder();
+    // The installation wrote its shortcuts when it completed.
     DEBUG_LINE << installPath;
-    // Each failure is logged and passed over: the product is started and the
-    // installer closed whatever happened there.
-    ShortcutWriter::createShortcuts(installPath);
     startProduct();
     emit closeUI();
 }

@@ -2,13 +2,12 @@
 
 #include "extract/TavioJlCompress.h"
 #include "globalinclude.h"
+#include "install/EarlierInstallation.h"
 #include "install/FontFile.h"
-#include "install/FailureCause.h"
 #include "install/InstallFolder.h"
 #include "install/InstallCheck.h"
+#include "install/InstallTransaction.h"
 #include "log/Log.h"
-#include "manifest/InstallManifest.h"
-#include "manifest/ManifestJournal.h"
 #include "platform/OpenFolder.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -46,28 +45,28 @@ void OffLineTask::doWork()
         return;
     }
 
+    // The earlier installation in another folder goes with the new one's
+    // commit, once the new one is in place and registered.
+    m_replaced = needUnInstall ? EarlierInstallation::elsewhereThan(installPath) : WindowsPath();
     if (needUnInstall) {
         emit flushLabel(QStringLiteral("正在卸载..."));
         emit flushProcess(100);
-        // The installation goes on over whatever the removal left.
-        runUnInstall([](bool succeeded) {
-            DEBUG_LINE << (succeeded ? "true" : "false");
-            DEBUG_LINE << (succeeded ? "uninstall succeed!" : "uninstall error!");
-        });
     }
     DEBUG_LINE << "quit";
 
     emit flushLabel(QStringLiteral("正在安装..."));
     emit flushProcess(400);
     int written = 0;
-    const InstallOutcome extracted = installTavio(&written);
+    const InstallOutcome installed = installTavio(&written);
     // The start-up benchmark times the installation's steps by this line and
     // the other marked ones: their function names and first words.
     DEBUG_LINE << "file total file num: ============= " << written;
-    if (extracted != InstallOutcome::Installed) {
-        fail(extracted);
+    if (installed != InstallOutcome::Installed) {
+        fail(installed);
         return;
     }
+    if (needUnInstall)
+        DEBUG_LINE << (m_replaced.isEmpty() ? "uninstall error!" : "uninstall succeed!");
 
     emit flushProcess(450);
     emit setTimerSpeedSignal(40);
@@ -75,11 +74,6 @@ void OffLineTask::doWork()
     installFonts();
     emit setTimerSpeedSignal(1);
     DEBUG_LINE << "true"; // read by the start-up benchmark
-
-    if (!addRedegit(installPath)) {
-        fail(InstallOutcome::RegistrationFailed);
-        return;
-    }
     emit installReslut(true);
 }
 
@@ -108,27 +102,16 @@ InstallOutcome OffLineTask::installTavio(int *written)
     emit flushLabel(QStringLiteral("正在安装%1...").arg(Product::Brand));
     DEBUG_LINE << QString(28, QLatin1Char('=')) << installPath;
     *written = 0;
-    const QString folder = QDir::cleanPath(WindowsPath(installPath).local());
     if (!remakeFolder())
         return InstallOutcome::FolderNotCreatable;
-    Tavio::ExtractionResult result;
-    if (!extractWithJournal(folder, &result))
-        return InstallOutcome::NoAccess;
-
-    *written = result.written.size();
-    InstallOutcome outcome = FailureCause::of(result);
-    if (outcome != InstallOutcome::Installed)
-        WRITE_LOG("extraction failed: %s %s: %s", result.entryName.toUtf8().constData(),
-                  logPath(result.failedPath).constData(), FailureCause::reason(result).toUtf8().constData());
-
-    // Whatever came of it, the manifest now says what is on disk.
-    if (!recordInstallation(folder) && outcome == InstallOutcome::Installed)
-        outcome = InstallOutcome::NoAccess;
-    return outcome;
+    InstallTransaction transaction(WindowsPath(installPath), createdLevels, m_replaced);
+    const InstallOutcome staged = transaction.stage(m_archivePath, written);
+    return staged == InstallOutcome::Installed ? transaction.commit() : staged;
 }
 
-// Removing the earlier installation takes its folder away with the levels it
-// made; they are made again, and counted again as this installation's.
+// The page makes the folder before the run; a retry after a failure, which
+// removes what the run made, makes it again, and counts it again as this
+// installation's.
 bool OffLineTask::remakeFolder()
 {
     int remade = 0;
@@ -139,45 +122,6 @@ bool OffLineTask::remakeFolder()
     }
     createdLevels = qMax(createdLevels, remade);
     return true;
-}
-
-// Every file and folder goes into the journal before it is made, so that a
-// run cut off anywhere leaves the next one a record of it. The journal is
-// closed on return, before the manifest takes it in: Windows deletes no open
-// file. False when the journal cannot be written, and nothing was extracted.
-bool OffLineTask::extractWithJournal(const QString &localFolder, Tavio::ExtractionResult *result)
-{
-    ManifestJournal journal(localFolder);
-    if (!journal.isOpen()) {
-        WRITE_LOG("cannot write in %s: %s", logPath(localFolder).constData(), journal.errorText().toUtf8().constData());
-        return false;
-    }
-    journal.noteCreatedLevels(createdLevels);
-    *result = Tavio::JlCompress::extract(m_archivePath, localFolder, [&journal](const QString &path, bool isFolder) {
-        if (isFolder)
-            journal.noteFolder(path);
-        else
-            journal.noteFile(path);
-    });
-    return true;
-}
-
-// The uninstaller, and a later installation elsewhere, remove exactly what
-// the manifest names: what an earlier installation in the folder recorded,
-// and what this run's journal says it made, as far as it is still there.
-// The levels of the folder's path that this run made are its own count: the
-// journal, in a folder the user may write, cannot vouch for them.
-bool OffLineTask::recordInstallation(const QString &folder)
-{
-    InstallManifest manifest = InstallManifest::read(folder, m_archivePath);
-    manifest.addCreatedLevels(createdLevels);
-    manifest.keepWhatExists(folder);
-    QString error;
-    if (manifest.write(folder, &error))
-        return true;
-    WRITE_LOG("cannot write %s in %s: %s", InstallManifest::FileName.toUtf8().constData(), logPath(folder).constData(),
-              error.toUtf8().constData());
-    return false;
 }
 
 void OffLineTask::installVc_r()

@@ -8,15 +8,13 @@
 
 #include <functional>
 
-class WindowsPath;
-namespace Tavio {
-struct ExtractionResult;
-}
 
 // One installation run. The progress page moves the task onto its worker
-// thread and starts the thread; doWork then removes an earlier installation
-// when asked, extracts the payload, installs the VC runtime and the fonts and
-// registers the product, talking back only through the signals below.
+// thread and starts the thread; doWork then installs the payload all or
+// nothing (InstallTransaction: staged beside the folder, then put in place of
+// the earlier installation, registered with its shortcuts, and the earlier
+// installation in another folder removed when asked), and installs the VC
+// runtime and the fonts, talking back only through the signals below.
 class OffLineTask : public QObject
 {
     Q_OBJECT
@@ -52,7 +50,8 @@ public:
     // (30 s each unless set); one still busy after that is left running.
     void setRuntimeInstallerWaits(int startWait, int finishWait);
 
-    // Extracts the payload into the folder; written: the entries written.
+    // Installs the payload into the folder and registers it; written: the
+    // entries written.
     InstallOutcome installTavio(int *written);
     void installVc_r();
     void installFonts();
@@ -60,14 +59,13 @@ public:
 private:
     void fail(InstallOutcome cause);
     bool remakeFolder();
-    bool extractWithJournal(const QString &localFolder, Tavio::ExtractionResult *result);
-    bool recordInstallation(const QString &localFolder);
     static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
     void runRuntimeInstaller(const WindowsPath &installer);
     static bool registerFont(const QString &fileName);
     static bool isFontFile(const QString &recorded);
 
     QString m_archivePath = Product::Payload;
+    WindowsPath m_replaced; // the earlier installation in another folder this run replaces
     int m_installerStartWait = 30000;  // ms
     int m_installerFinishWait = 30000; // ms
 };

@@ -3,8 +3,8 @@
 #include <QString>
 
 // The shortcuts of an installation: the product and its uninstaller in the
-// Start menu of all users, the product on the user's desktop. Written when
-// the user presses the run button, and by an unattended installation.
+// Start menu of all users, the product on the user's desktop. Written by the
+// installation as it is registered, with or without a window.
 class ShortcutWriter
 {
 public:

@@ -4,6 +4,7 @@
 #include "platform/RegistryKey.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
 
 namespace ManifestSeal {
 
@@ -11,17 +12,30 @@ const QString ValueName = QStringLiteral("ManifestSha256");
 
 namespace {
 
+// An upgrade writes the new manifest while the earlier one is still the
+// registered installation's, and may be ended and undone at any moment: the
+// last few manifests written all stay good.
+constexpr int Kept = 4;
+
 QString digestOf(const QByteArray &manifestText)
 {
     return QString::fromLatin1(QCryptographicHash::hash(manifestText, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList storedDigests()
+{
+    return RegistryKey(Product::UninstallKey).value(ValueName).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 } // namespace
 
 bool store(const QByteArray &manifestText, QString *errorText)
 {
+    QStringList digests = storedDigests();
+    digests.removeAll(digestOf(manifestText));
+    digests.prepend(digestOf(manifestText));
     RegistryKey entry(Product::UninstallKey);
-    if (entry.setValue(ValueName, digestOf(manifestText)))
+    if (entry.setValue(ValueName, digests.mid(0, Kept).join(QLatin1Char(' '))))
         return true;
     *errorText = entry.errorText();
     return false;
@@ -29,8 +43,7 @@ bool store(const QByteArray &manifestText, QString *errorText)
 
 bool matches(const QByteArray &manifestText)
 {
-    const QString stored = RegistryKey(Product::UninstallKey).value(ValueName);
-    return !stored.isEmpty() && stored.compare(digestOf(manifestText), Qt::CaseInsensitive) == 0;
+    return storedDigests().contains(digestOf(manifestText));
 }
 
 } // namespace ManifestSeal

@@ -13,11 +13,12 @@ namespace ManifestSeal {
 
 extern const QString ValueName;
 
-// Records manifestText as the installation's manifest. False, with the
+// Records manifestText as a manifest the installer wrote; the last few stay
+// good, so that an upgrade ended half-way leaves both its manifests good. False, with the
 // registry's reason, when the value cannot be written.
 bool store(const QByteArray &manifestText, QString *errorText);
 
-// True when manifestText is exactly what was last stored.
+// True when manifestText is exactly one of those last stored.
 bool matches(const QByteArray &manifestText);
 
 } // namespace ManifestSeal

@@ -1,6 +1,7 @@
 #include "options/OneStepInstall.h"
 
 #include "globalinclude.h"
+#include "install/EarlierInstallation.h"
 #include "install/InstallCheck.h"
 #include "install/RunningProbe.h"
 #include "install/StartupCleanup.h"
@@ -116,7 +117,6 @@ void OneStepInstall::on_pushButton_clicked()
         return;
     }
 
-    const QString oldInstallPath = WindowsPath(getOldInstallPath()).native();
     const QString installPath = ui->lineEdit_path->text();
 
     if (!InstallPathRule::forPayload().accepts(installPath)) {
@@ -134,11 +134,9 @@ void OneStepInstall::on_pushButton_clicked()
         return;
     }
 
-    const WindowsPath oldProgram = Product::programIn(WindowsPath(oldInstallPath));
-    const bool installedElsewhere = !oldInstallPath.isEmpty()
-                                    && !InstallPathRule::sameFolder(oldInstallPath, installPath)
-                                    && QFile::exists(oldProgram.local());
-    if (installedElsewhere) {
+    // What the uninstall entry and the folder's manifest say, not whether
+    // one file happens to be there.
+    if (!EarlierInstallation::elsewhereThan(installPath).isEmpty()) {
         if (msgTipInstalled->exec() == 1)
             emit startInstall(installPath, 1);
         return;

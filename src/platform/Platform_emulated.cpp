@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSharedMemory>
-#include <QStorageInfo>
 
 #include <QStandardPaths>
 
@@ -153,6 +152,32 @@ WindowsPath shellFolder(const QString &hive, const QString &name, const QString 
     return absolute.match(folder).hasMatch() ? WindowsPath(folder) : WindowsPath();
 }
 
+// Whether a canonical path is where a file system is mounted, as the
+// kernel's table of this process's mounts lists it. Read afresh each time
+// (mounts come and go), but only the mount points: installations look at
+// every folder on their way, and QStorageInfo would also read each device's
+// label.
+bool isMountPoint(const QString &canonicalPath)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (canonicalPath.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = QFile::encodeName(canonicalPath);
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        // "<id> <parent> <major:minor> <root> <mount point> ...", blanks
+        // and backslashes in the mount point written as octal escapes.
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        QByteArray mountPoint = fields.at(4);
+        for (int at = mountPoint.indexOf('\\'); at >= 0 && at + 3 < mountPoint.size(); at = mountPoint.indexOf('\\', at + 1))
+            mountPoint.replace(at, 4, QByteArray(1, char(mountPoint.mid(at + 1, 3).toInt(nullptr, 8))));
+        if (mountPoint == wanted)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace Platform {
@@ -261,7 +286,7 @@ bool isLinkOrMountPoint(const QFileInfo &entry)
     if (entry.isSymLink())
         return true;
     // A folder that is the root of a mounted file system, bind mounts included.
-    return entry.isDir() && QStorageInfo(entry.absoluteFilePath()).rootPath() == entry.canonicalFilePath();
+    return entry.isDir() && isMountPoint(entry.canonicalFilePath());
 }
 
 int hardLinkCount(const QString &localPath)

@@ -25,6 +25,11 @@ const QString PluginList = QStringLiteral("plugin.ini");
 const QStringList PluginFiles = { QStringLiteral("ad_init.png"), QStringLiteral("DSPAdvertPlugin.dll") };
 constexpr int RegisterWait = 5000; // ms, each for regsvr32 to start and to finish
 
+// The subfolders and root files of an installation made before there were manifests.
+const QStringList ProductFolders = { QStringLiteral("bin"),   QStringLiteral("data"),          QStringLiteral("obs-plugins"),
+                                     QStringLiteral("fonts"), QStringLiteral("VirtualCamera"), QStringLiteral("scene") };
+const QStringList ProductFiles = { Product::Updater, Product::Uninstaller };
+
 // The folder as this machine's file calls take it; without the separator a
 // trailing one leaves, a link is seen as a link.
 QString localFolder(const WindowsPath &folder)
@@ -35,13 +40,33 @@ QString localFolder(const WindowsPath &folder)
 } // namespace
 
 DeleteDirectoryThread::DeleteDirectoryThread(QObject *parent)
-    : QObject(parent)
+    : DeleteDirectoryThread(getOldInstallPath(), parent)
 {
-    m_currentAppPath = getOldInstallPath();
+}
+
+DeleteDirectoryThread::DeleteDirectoryThread(const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_fileList(ProductFiles)
+    , m_folderList(ProductFolders)
+    , m_currentAppPath(folder)
+{
     DEBUG_LINE << m_currentAppPath;
-    m_folderList = QStringList{ QStringLiteral("bin"), QStringLiteral("data"), QStringLiteral("obs-plugins"),
-                                QStringLiteral("fonts"), QStringLiteral("VirtualCamera"), QStringLiteral("scene") };
-    m_fileList = QStringList{ Product::Updater, Product::Uninstaller };
+}
+
+void DeleteDirectoryThread::removeReplacedInstallation(const std::function<void()> &halfWay)
+{
+    uninstallDirectShowVCam();
+    deletePluginDlls();
+    if (!mayEnterInstallFolder())
+        return;
+    WRITE_LOG("removing the replaced installation in %s", m_currentAppPath.toUtf8().constData());
+    const QString local = localFolder(installFolder());
+    const OpenFolder opened = SafeRemove::open(local);
+    if (!opened.isOpen() || opened.linkInTheWay())
+        return;
+    const InstallManifest manifest = recordedItems(local);
+    deleteRecordedItems(opened, manifest, halfWay);
+    removeInstallFolder(local, manifest);
 }
 
 void DeleteDirectoryThread::doTheDeleteAction()
@@ -209,24 +234,24 @@ void DeleteDirectoryThread::deleteInstalledItems(const WindowsPath &folder)
 // does not match its seal, gets the embedded payload's entries below the
 // product's own subfolders, and its root files: never a whole folder, which
 // may hold the user's own files.
-InstallManifest DeleteDirectoryThread::recordedItems(const QString &localFolder) const
+InstallManifest DeleteDirectoryThread::recordedItems(const QString &localFolder)
 {
     InstallManifest manifest = InstallManifest::read(localFolder);
     if (manifest.isSealed())
         return manifest;
 
-    for (const QString &name : qAsConst(m_folderList))
+    for (const QString &name : ProductFolders)
         manifest.addFolder(name);
     for (const QString &entry : PayloadListing(Product::Payload).names()) {
         const QString subfolder = entry.section(QLatin1Char('/'), 0, 0);
-        if (!m_folderList.contains(subfolder) || !entry.contains(QLatin1Char('/')))
+        if (!ProductFolders.contains(subfolder) || !entry.contains(QLatin1Char('/')))
             continue;
         if (entry.endsWith(QLatin1Char('/')))
             manifest.addFolder(entry.chopped(1));
         else
             manifest.addFile(entry);
     }
-    for (const QString &name : qAsConst(m_fileList))
+    for (const QString &name : ProductFiles)
         manifest.addFile(name);
     manifest.addFile(Product::RuntimeInstaller);
     return manifest;
@@ -235,7 +260,8 @@ InstallManifest DeleteDirectoryThread::recordedItems(const QString &localFolder)
 // Exactly the recorded files, then the recorded folders that are left empty,
 // deepest first, each by its name in its folder opened from the installation
 // folder: nothing is entered or deleted through a link or mount point.
-void DeleteDirectoryThread::deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest)
+void DeleteDirectoryThread::deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest,
+                                                const std::function<void()> &halfWay)
 {
     const auto parentOf = [&folder](const QString &relative) {
         const OpenFolder parent = folder.folderAt(relative.section(QLatin1Char('/'), 0, -2));
@@ -244,8 +270,12 @@ void DeleteDirectoryThread::deleteRecordedItems(const OpenFolder &folder, const 
         return parent;
     };
     const auto nameOf = [](const QString &relative) { return relative.section(QLatin1Char('/'), -1); };
-    for (const QString &file : manifest.files())
-        SafeRemove::removeFile(parentOf(file), nameOf(file));
+    const QStringList &files = manifest.files();
+    for (int i = 0; i < files.size(); ++i) {
+        if (i == files.size() / 2 && halfWay)
+            halfWay();
+        SafeRemove::removeFile(parentOf(files.at(i)), nameOf(files.at(i)));
+    }
 
     // A run killed between writing a file and renaming it into place left
     // the file under its temporary name.

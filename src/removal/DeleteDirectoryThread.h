@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class InstallManifest;
 class OpenFolder;
 class WindowsPath;
@@ -21,6 +23,9 @@ public:
     // Reads the recorded installation folder once; a later registry change
     // does not affect this removal.
     explicit DeleteDirectoryThread(QObject *parent = nullptr);
+    // For the installation in folder (a Windows path), whatever the registry
+    // records now.
+    explicit DeleteDirectoryThread(const QString &folder, QObject *parent = nullptr);
 
 signals:
     // True when a folder was recorded and the deletion pass ran over it;
@@ -31,6 +36,18 @@ public slots:
     void doTheDeleteAction();
 
 public:
+    // Removes an installation that a new one in another folder has replaced:
+    // as doTheDeleteAction, but the shortcuts and the uninstall entry, which
+    // are the new installation's by now, stay. halfWay is called once half
+    // the recorded files are gone. Run again after an interruption, it goes
+    // on from where it was: the manifest goes last.
+    void removeReplacedInstallation(const std::function<void()> &halfWay);
+
+    // What the installation in localFolder wrote, as its manifest records
+    // it; for one made before there were manifests, the embedded payload's
+    // entries below the product's own subfolders, and its root files.
+    static InstallManifest recordedItems(const QString &localFolder);
+
     // Removes the emptied installation folder and the parents that the
     // installation made, as its manifest (read before the removal) records;
     // without a manifest, every parent it leaves empty.
@@ -41,8 +58,8 @@ private:
     void deletePluginDlls();
     bool deleteFilesAndFolders();
     void deleteInstalledItems(const WindowsPath &folder);
-    InstallManifest recordedItems(const QString &localFolder) const;
-    static void deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest);
+    static void deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest,
+                                    const std::function<void()> &halfWay = {});
     void deleteUninstallEntry();
 
     WindowsPath installFolder() const;

@@ -2,16 +2,15 @@
 
 #include "app/ExitCode.h"
 #include "globalinclude.h"
+#include "install/EarlierInstallation.h"
 #include "install/InstallCheck.h"
 #include "install/InstallFolder.h"
 #include "install/OffLineTask.h"
 #include "install/RunningProbe.h"
-#include "install/ShortcutWriter.h"
 #include "install/StartupCleanup.h"
 #include "log/Log.h"
 #include "options/InstallPathRule.h"
 
-#include <QFile>
 
 UnattendedInstall::UnattendedInstall(const QString &folder)
     : m_folder(folder)
@@ -27,10 +26,7 @@ InstallOutcome UnattendedInstall::run()
     WRITE_LOG("unattended installation into %s", folder.toUtf8().constData());
     InstallOutcome outcome = check(folder);
     if (outcome == InstallOutcome::Installed) {
-        const QString earlier = getOldInstallPath();
-        const bool installedElsewhere = !earlier.isEmpty() && !InstallPathRule::sameFolder(earlier, folder)
-                                        && QFile::exists(Product::programIn(WindowsPath(earlier)).local());
-        outcome = install(folder, installedElsewhere);
+        outcome = install(folder, !EarlierInstallation::elsewhereThan(folder).isEmpty());
     }
     WRITE_LOG("unattended installation: exit code %d", exitCode(outcome));
     return outcome;
@@ -82,8 +78,5 @@ InstallOutcome UnattendedInstall::install(const QString &folder, bool needUnInst
     QObject::connect(&task, &OffLineTask::installFailed, [&outcome](InstallOutcome cause) { outcome = cause; });
     QObject::connect(&task, &OffLineTask::installReslut, [&outcome](bool) { outcome = InstallOutcome::Installed; });
     task.doWork();
-
-    if (outcome == InstallOutcome::Installed)
-        ShortcutWriter::createShortcuts(folder);
     return outcome;
 }

@@ -8,8 +8,8 @@
 // steps as one through the window, its answers given in advance. The folder
 // is the one given, or else the earlier installation's, or else the default
 // one; an earlier installation in another folder is removed first, as if the
-// user had agreed to it; the shortcuts are written as the run button writes
-// them, but the product is not started. The log gets the lines of a normal
+// user had agreed to it; the installation writes its shortcuts, but the
+// product is not started. The log gets the lines of a normal
 // run.
 class UnattendedInstall
 {

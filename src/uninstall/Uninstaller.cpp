@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/WidgetApplication.h"
 #include "globalinclude.h"
+#include "install/InstallTransaction.h"
 #include "install/RunningProbe.h"
 #include "log/Log.h"
 #include "notices/MsgTipFailure.h"
@@ -35,10 +36,14 @@ int Uninstaller::main(int argc, char *argv[])
     if (line.isEmpty()) {
         WidgetApplication::prepare();
         QApplication app(argc, argv);
+        InstallTransaction::recover();
         return int(runWithWindows(QCoreApplication::applicationFilePath()));
     }
 
     QCoreApplication app(argc, argv);
+    // An installation cut off half-way is finished or undone first: there is
+    // then exactly one to remove.
+    InstallTransaction::recover();
     if (!line.isUnderstood() || line.wantsUsage() || !line.isSilent())
         return line.printUsage(QString::fromLatin1(Usage).arg(Product::Uninstaller, Product::Name));
     if (line.afterProcess() == 0)

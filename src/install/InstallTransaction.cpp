@@ -1,0 +1,328 @@
+#include "install/InstallTransaction.h"
+
+#include "extract/ExtractionResult.h"
+#include "globalinclude.h"
+#include "install/CommitFiles.h"
+#include "install/EarlierInstallation.h"
+#include "install/FailureCause.h"
+#include "install/OffLineTask.h"
+#include "install/ShortcutWriter.h"
+#include "install/StagedInstallation.h"
+#include "install/StepHook.h"
+#include "log/Log.h"
+#include "manifest/InstallManifest.h"
+#include "platform/DurableFiles.h"
+#include "removal/DeleteDirectoryThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using Phase = TransactionRecord::Phase;
+
+namespace {
+
+// A folder beside folder, hidden, on its volume: ".<name>-<kind>-" and a few
+// random characters, a name nobody had.
+QString makeFolderBeside(const QString &folder, const QString &kind)
+{
+    const QFileInfo info(folder);
+    QTemporaryDir made(info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + kind
+                       + QStringLiteral("-XXXXXX"));
+    if (!made.isValid())
+        return QString();
+    made.setAutoRemove(false);
+    Platform::hideEntry(made.path());
+    return made.path();
+}
+
+// Makes the folders of relative's path (a file's) below root, level by level.
+bool makeParents(CommitFiles &files, const QString &root, const QString &relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (int level = 1; level < parts.size(); ++level) {
+        if (!files.makeFolder(root, parts.mid(0, level).join(QLatin1Char('/'))))
+            return false;
+    }
+    return true;
+}
+
+bool isThere(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+InstallTransaction::InstallTransaction(const WindowsPath &target, int createdLevels, const WindowsPath &earlierElsewhere)
+{
+    m_record.target = target;
+    m_record.createdLevels = createdLevels;
+    m_record.earlierElsewhere = earlierElsewhere;
+}
+
+InstallTransaction::InstallTransaction(const TransactionRecord &record)
+    : m_record(record)
+{
+}
+
+QString InstallTransaction::target() const
+{
+    return QDir::cleanPath(m_record.target.local());
+}
+
+QString InstallTransaction::staging() const
+{
+    return m_record.staging.isEmpty() ? QString() : QDir::cleanPath(m_record.staging.local());
+}
+
+QString InstallTransaction::aside() const
+{
+    return m_record.aside.isEmpty() ? QString() : QDir::cleanPath(m_record.aside.local());
+}
+
+InstallOutcome InstallTransaction::stage(const QString &archive, int *written)
+{
+    *written = 0;
+    if (!TransactionRecord::canBeKept() || !makeWorkingFolders())
+        return failBeforeCommit(InstallOutcome::NoAccess, QStringLiteral("cannot make the working folders beside ") + m_record.target.text());
+    m_record.phase = Phase::Staging;
+    if (!m_record.write())
+        return failBeforeCommit(InstallOutcome::NoAccess, QString());
+
+    StagedInstallation staged(staging(), target());
+    Tavio::ExtractionResult result;
+    if (!staged.extract(archive, &result))
+        return failBeforeCommit(InstallOutcome::NoAccess, QString());
+    const InstallOutcome extracted = FailureCause::of(result);
+    if (extracted != InstallOutcome::Installed)
+        return failBeforeCommit(extracted, QStringLiteral("extraction failed: %1 %2: %3")
+                                               .arg(result.entryName, QString::fromUtf8(logPath(result.failedPath)),
+                                                    FailureCause::reason(result)));
+    *written = result.written.size();
+
+    const InstallManifest earlier = EarlierInstallation::recordedIn(target());
+    QString detail;
+    if (!staged.writeManifest(earlier, m_record.createdLevels) || !earlier.write(aside(), &detail))
+        return failBeforeCommit(InstallOutcome::NoAccess, detail);
+    const InstallOutcome fits = staged.checkTarget(earlier, &detail);
+    if (fits != InstallOutcome::Installed)
+        return failBeforeCommit(fits, QStringLiteral("cannot move into place: %1 %2")
+                                          .arg(detail, QString::fromUtf8(logPath(QDir(target()).filePath(QDir::cleanPath(detail))))));
+    StepHook::reached("staged");
+    return InstallOutcome::Installed;
+}
+
+bool InstallTransaction::makeWorkingFolders()
+{
+    const QString stagingFolder = makeFolderBeside(target(), QStringLiteral("new"));
+    const QString asideFolder = makeFolderBeside(target(), QStringLiteral("old"));
+    m_record.staging = WindowsPath::fromLocal(stagingFolder);
+    m_record.aside = WindowsPath::fromLocal(asideFolder);
+    return !stagingFolder.isEmpty() && !asideFolder.isEmpty();
+}
+
+InstallOutcome InstallTransaction::commit()
+{
+    if (!enter(Phase::Aside))
+        return failBeforeCommit(InstallOutcome::NoAccess, QString());
+    StepHook::reached("commit recorded");
+    if (!moveAside()) {
+        moveBack();
+        return failBeforeCommit(InstallOutcome::InUse, QString());
+    }
+    return finishFrom(Phase::Merge);
+}
+
+void InstallTransaction::recover()
+{
+    const TransactionRecord record = TransactionRecord::read();
+    if (record.phase == Phase::None)
+        return;
+    InstallTransaction run(record);
+    if (record.phase == Phase::Staging) {
+        WRITE_LOG("undoing the installation into %s that was cut off", record.target.text().toUtf8().constData());
+        run.rollBack();
+        return;
+    }
+    WRITE_LOG("finishing the installation into %s that was cut off", record.target.text().toUtf8().constData());
+    if (record.phase == Phase::Aside)
+        run.moveAside();
+    run.finishFrom(std::max(Phase::Merge, record.phase));
+}
+
+bool InstallTransaction::enter(Phase phase)
+{
+    m_record.phase = phase;
+    return m_record.write();
+}
+
+// Each step is entered only once the record says so, and each can run again
+// from its start after a kill.
+InstallOutcome InstallTransaction::finishFrom(Phase phase)
+{
+    if (phase <= Phase::Merge) {
+        enter(Phase::Merge);
+        StepHook::reached("merge recorded");
+        CommitFiles files;
+        moveIn(files, QString());
+        files.removeEmptyFolders(staging());
+    }
+    if (phase <= Phase::Register) {
+        enter(Phase::Register);
+        StepHook::reached("registration recorded");
+        if (!switchRegistration())
+            return InstallOutcome::RegistrationFailed;
+    }
+    enter(Phase::CleanUp);
+    StepHook::reached("clean-up recorded");
+    cleanUp();
+    StepHook::reached("cleaned up");
+    TransactionRecord::remove();
+    StepHook::reached("finished");
+    return InstallOutcome::Installed;
+}
+
+// The earlier installation's files, but its uninstaller: the uninstall entry
+// names that file until it is switched, so the new one replaces it in one
+// step instead.
+bool InstallTransaction::moveAside()
+{
+    const InstallManifest earlier = InstallManifest::read(aside());
+    const QStringList &recorded = earlier.files();
+    const QDir targetFolder(target());
+    CommitFiles files;
+    for (int i = 0; i < recorded.size(); ++i) {
+        if (i == recorded.size() / 2)
+            StepHook::reached("half moved aside");
+        const QString &file = recorded.at(i);
+        if (file == Product::Uninstaller || !isThere(targetFolder.filePath(file)))
+            continue;
+        if (!makeParents(files, aside(), file) || !files.move(target(), aside(), file)) {
+            WRITE_LOG("cannot move aside %s", logPath(targetFolder.filePath(file)).constData());
+            return false;
+        }
+    }
+    files.removeFile(target(), InstallManifest::JournalName);
+
+    // Emptied, the earlier installation's folders go, so that the new ones
+    // come in whole with one rename each.
+    QStringList folders = earlier.folders();
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a > b; });
+    for (const QString &folder : qAsConst(folders))
+        files.removeEmptyFolder(target(), folder);
+    return true;
+}
+
+void InstallTransaction::moveBack()
+{
+    const InstallManifest earlier = InstallManifest::read(aside());
+    CommitFiles files;
+    for (const QString &file : earlier.files()) {
+        if (isThere(QDir(aside()).filePath(file)) && !isThere(QDir(target()).filePath(file))
+            && !(makeParents(files, target(), file) && files.move(aside(), target(), file)))
+            WRITE_LOG("cannot move back %s", logPath(QDir(aside()).filePath(file)).constData());
+    }
+}
+
+// Whatever the target does not have goes in whole; a folder it has already
+// is entered. Only the uninstaller and the manifest replace files there.
+void InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
+{
+    const QFileInfoList entries = QDir(QDir(staging()).filePath(relative))
+                                      .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (relative.isEmpty() && i == entries.size() / 2)
+            StepHook::reached("half moved in");
+        const QFileInfo &entry = entries.at(i);
+        const QString item = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
+        const QFileInfo there(QDir(target()).filePath(item));
+        bool moved = false;
+        if (CommitFiles::isLink(entry)) {
+            moved = false;
+        } else if (!isThere(there.filePath())) {
+            moved = files.move(staging(), target(), item);
+        } else if (entry.isDir() && files.isRealFolder(there.filePath())) {
+            moveIn(files, item);
+            moved = files.removeEmptyFolder(staging(), item);
+        } else if (entry.isFile() && there.isFile() && !CommitFiles::isLink(there)
+                   && (item == Product::Uninstaller || item == InstallManifest::FileName)) {
+            moved = files.replace(staging(), target(), item);
+        }
+        if (!moved)
+            WRITE_LOG("cannot move into place: %s", logPath(entry.filePath()).constData());
+    }
+}
+
+bool InstallTransaction::switchRegistration()
+{
+    if (!addRedegit(m_record.target.text()))
+        return false;
+    StepHook::reached("registered");
+    ShortcutWriter::createShortcuts(m_record.target.text());
+    return true;
+}
+
+void InstallTransaction::cleanUp()
+{
+    const InstallManifest earlier = InstallManifest::read(aside());
+    const QStringList &recorded = earlier.files();
+    CommitFiles files;
+    for (int i = 0; i < recorded.size(); ++i) {
+        if (i == recorded.size() / 2)
+            StepHook::reached("half the earlier files removed");
+        files.removeFile(aside(), recorded.at(i));
+    }
+    files.removeFile(aside(), InstallManifest::FileName);
+    files.removeEmptyFolders(aside());
+    files.removeEmptyFolders(staging());
+
+    // Only while its folder still holds a record of it: run again after a
+    // kill, the removal must not take a folder it already emptied for one
+    // from before there were manifests.
+    const WindowsPath elsewhere = m_record.earlierElsewhere;
+    if (!elsewhere.isEmpty()
+        && (InstallManifest::read(QDir::cleanPath(elsewhere.local())).isRecorded()
+            || QFileInfo::exists(Product::programIn(elsewhere).local()))) {
+        DeleteDirectoryThread(elsewhere.text()).removeReplacedInstallation([] {
+            StepHook::reached("half the earlier installation removed");
+        });
+    }
+}
+
+InstallOutcome InstallTransaction::failBeforeCommit(InstallOutcome cause, const QString &what)
+{
+    if (!what.isEmpty())
+        WRITE_LOG("%s", what.toUtf8().constData());
+    rollBack();
+    return cause;
+}
+
+// Before the commit: nothing of the run stays, and the earlier installation
+// was never touched.
+void InstallTransaction::rollBack()
+{
+    StagedInstallation(staging(), target()).remove();
+    if (!aside().isEmpty()) {
+        CommitFiles files;
+        files.removeFile(aside(), InstallManifest::FileName);
+        files.removeEmptyFolders(aside());
+    }
+    removeMadeLevels();
+    TransactionRecord::remove();
+}
+
+void InstallTransaction::removeMadeLevels()
+{
+    QString folder = target();
+    CommitFiles files;
+    for (int level = 0; level < m_record.createdLevels; ++level) {
+        const QFileInfo info(folder);
+        if (!files.removeEmptyFolder(info.path(), info.fileName()))
+            return;
+        folder = info.path();
+    }
+}

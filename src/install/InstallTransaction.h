@@ -1,0 +1,66 @@
+#pragma once
+
+#include "install/InstallOutcome.h"
+#include "install/TransactionRecord.h"
+
+#include <QString>
+
+class CommitFiles;
+
+// One installation, all or nothing. The new installation is first written
+// and checked in a staging folder beside the target; the earlier one stays
+// whole and registered meanwhile, and a failure removes the staging and
+// leaves it so. Then the commit: the earlier installation's files (those its
+// manifest records) are moved aside on the same volume, the staged ones are
+// renamed into place, the uninstall entry, the URL protocol and the
+// shortcuts are switched, and only then is what was moved aside deleted,
+// with an earlier installation in another folder.
+//
+// The record (TransactionRecord) says durably which step is under way, so
+// that recover(), at the next start of the installer or the uninstaller,
+// undoes a run cut off before its commit and finishes one cut off after it
+// began: there is always exactly one whole, registered installation.
+class InstallTransaction
+{
+public:
+    // A run into target (a Windows path), of whose path createdLevels levels
+    // were made for it; earlierElsewhere, unless empty, is an installation
+    // in another folder that it replaces.
+    InstallTransaction(const WindowsPath &target, int createdLevels, const WindowsPath &earlierElsewhere);
+
+    // Writes and checks the new installation beside the target. Installed,
+    // or the cause, with everything of the run removed again. written: the
+    // archive entries written.
+    InstallOutcome stage(const QString &archive, int *written);
+
+    // Puts the staged installation in place of the earlier one. Installed,
+    // or the cause: InUse when an earlier file could not be moved aside (the
+    // earlier installation is then whole again and nothing of the run is
+    // left), RegistrationFailed when the new one cannot be registered (the
+    // next start tries again).
+    InstallOutcome commit();
+
+    // Finishes or undoes the run that the record names, if any.
+    static void recover();
+
+private:
+    explicit InstallTransaction(const TransactionRecord &record);
+
+    bool makeWorkingFolders();
+    bool enter(TransactionRecord::Phase phase);
+    InstallOutcome finishFrom(TransactionRecord::Phase phase);
+    bool moveAside();
+    void moveBack();
+    void moveIn(CommitFiles &files, const QString &relative);
+    bool switchRegistration();
+    void cleanUp();
+    void rollBack();
+    void removeMadeLevels();
+    InstallOutcome failBeforeCommit(InstallOutcome cause, const QString &what);
+
+    QString target() const;
+    QString staging() const;
+    QString aside() const;
+
+    TransactionRecord m_record;
+};
