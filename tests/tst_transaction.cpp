@@ -137,9 +137,6 @@ void TestTransaction::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_scratch.isValid());
     Platform::prepareEnvironment();
-    // Removing an earlier installation unregisters its virtual camera: this
-    // machine has no regsvr32 to run, and waiting for it would cost seconds.
-    QVERIFY(putOnPath(m_scratch.filePath(QStringLiteral("tools")), QStringLiteral("regsvr32"), "#!/bin/sh\n"));
 
     m_root = newSystemRoot();
     QCOMPARE(installUnattended(EarlierFolder).exitCode, int(ExitCode::Success));
