@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "platform/DurableFiles.h"
+#include "platform/NewFile.h"
 #include "platform/Platform.h"
 #include "removal/SafeRemove.h"
 
@@ -20,84 +21,68 @@ QString pathIn(const QString &root, const QString &relative)
 
 bool CommitFiles::move(const QString &fromRoot, const QString &toRoot, const QString &relative)
 {
-    if (!isReachable(fromRoot, relative) || !isReachable(toRoot, relative))
-        return false;
-    return QDir().rename(pathIn(fromRoot, relative), pathIn(toRoot, relative));
+    const QString name = nameOf(relative);
+    return folderOf(fromRoot, relative).rename(name, folderOf(toRoot, relative), name, false);
 }
 
 bool CommitFiles::replace(const QString &fromRoot, const QString &toRoot, const QString &relative)
 {
-    if (!isReachable(fromRoot, relative) || !isReachable(toRoot, relative))
-        return false;
-    return Platform::replaceFile(pathIn(fromRoot, relative), pathIn(toRoot, relative));
+    const QString name = nameOf(relative);
+    return folderOf(fromRoot, relative).rename(name, folderOf(toRoot, relative), name, true);
 }
 
 bool CommitFiles::makeFolder(const QString &root, const QString &relative)
 {
-    const QString path = pathIn(root, relative);
-    if (!isReachable(root, relative))
-        return false;
-    if (isRealFolder(path))
-        return true;
-    if (!QDir().mkdir(path))
-        return false;
-    m_realFolders.insert(path);
-    return true;
+    return folderOf(root, relative).makeFolder(nameOf(relative)).isOpen();
 }
 
 bool CommitFiles::removeFile(const QString &root, const QString &relative)
 {
-    return isReachable(root, relative) && SafeRemove::removeFile(pathIn(root, relative));
+    return SafeRemove::removeFile(folderOf(root, relative), nameOf(relative));
 }
 
 bool CommitFiles::removeEmptyFolder(const QString &root, const QString &relative)
 {
-    const QString path = pathIn(root, relative);
-    if (!isReachable(root, relative) || !isRealFolder(path))
+    const OpenFolder parent = folderOf(root, relative);
+    if (parent.status(nameOf(relative)).kind != OpenFolder::Kind::Folder)
         return false;
-    m_realFolders.remove(path);
-    return QDir().rmdir(path);
+    letGo(pathIn(root, relative));
+    return parent.removeFolder(nameOf(relative));
 }
 
 void CommitFiles::removeEmptyFolders(const QString &root)
 {
-    if (!isRealFolder(QDir::cleanPath(root)))
-        return;
-    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
-        removeEmptyFolders(entry.filePath());
-    m_realFolders.remove(QDir::cleanPath(root));
-    QDir().rmdir(root);
+    const QString path = QDir::cleanPath(root);
+    {
+        const OpenFolder folder = opened(path);
+        if (!folder.isOpen())
+            return;
+        for (const QString &name : folder.entries()) {
+            if (folder.status(name).kind == OpenFolder::Kind::Folder)
+                removeEmptyFolders(path + QLatin1Char('/') + name);
+        }
+    }
+    letGo(path);
+    SafeRemove::removeEmptyFolder(path);
 }
 
 bool CommitFiles::isRealFolder(const QString &path)
 {
-    if (m_realFolders.contains(path))
-        return true;
-    const QFileInfo entry(path);
-    // A shell link to a folder reports the folder's type on Windows.
-    if (!entry.isDir() || isLink(entry) || entry.isShortcut())
-        return false;
-    m_realFolders.insert(path);
-    return true;
+    const OpenFolder folder = opened(QDir::cleanPath(path));
+    return folder.isOpen() && !folder.isMountPoint();
 }
 
+// Written whole under another name, on the disk, then renamed over the old
+// one, in the folder opened without following links.
 bool CommitFiles::writeDurably(const QString &localPath, const QByteArray &data)
 {
-    // Written whole under another name, then renamed over the old one.
-    const QString written = localPath + QStringLiteral(".new");
-    QFile file(written);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()
-        || !Platform::flushToDisk(file)) {
-        WRITE_LOG("cannot write %s: %s", logPath(written).constData(), file.errorString().toUtf8().constData());
+    const QFileInfo path(QDir::cleanPath(localPath));
+    NewFile file(SafeRemove::open(path.path()), path.fileName());
+    if (!file.open() || !file.write(data.constData(), data.size()) || !file.commit({}, true)) {
+        WRITE_LOG("cannot write %s: %s", logPath(localPath).constData(), file.errorText().toUtf8().constData());
         return false;
     }
-    file.close();
-    if (!Platform::replaceFile(written, localPath)) {
-        WRITE_LOG("cannot replace %s", logPath(localPath).constData());
-        return false;
-    }
-    return Platform::flushFolder(QFileInfo(localPath).path());
+    return Platform::flushFolder(path.path());
 }
 
 bool CommitFiles::isLink(const QFileInfo &entry)
@@ -105,20 +90,43 @@ bool CommitFiles::isLink(const QFileInfo &entry)
     return Platform::isLinkOrMountPoint(entry);
 }
 
+// Nothing beyond a missing folder is reached.
 bool CommitFiles::isReachable(const QString &root, const QString &relative)
 {
-    const QStringList names = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString walked = QDir::cleanPath(root);
-    for (int level = 0; level + 1 < names.size(); ++level) {
-        walked += QLatin1Char('/') + names.at(level);
-        if (isRealFolder(walked))
-            continue;
-        const QFileInfo entry(walked);
-        if (Platform::isLinkOrMountPoint(entry)) {
-            WRITE_LOG("not following %s", logPath(walked).constData());
-            return false;
-        }
-        return true; // nothing beyond a missing entry, or a file, is reached
+    const OpenFolder folder = folderOf(root, relative);
+    return folder.isOpen() || !folder.linkInTheWay();
+}
+
+// The folder that holds root/relative, opened from root's drive without
+// following links; each folder once a step.
+OpenFolder CommitFiles::folderOf(const QString &root, const QString &relative)
+{
+    return opened(QFileInfo(pathIn(root, relative)).path());
+}
+
+QString CommitFiles::nameOf(const QString &relative)
+{
+    return relative.section(QLatin1Char('/'), -1);
+}
+
+OpenFolder CommitFiles::opened(const QString &path)
+{
+    const auto known = m_open.constFind(path);
+    if (known != m_open.constEnd())
+        return *known;
+    const OpenFolder folder = SafeRemove::open(path);
+    if (folder.isOpen())
+        m_open.insert(path, folder);
+    return folder;
+}
+
+// Windows removes a folder only once nothing holds it open.
+void CommitFiles::letGo(const QString &path)
+{
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        if (it.key() == path || it.key().startsWith(path + QLatin1Char('/')))
+            it = m_open.erase(it);
+        else
+            ++it;
     }
-    return true;
 }

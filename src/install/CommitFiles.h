@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/OpenFolder.h"
+
 #include <QByteArray>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 // Every file act by which an installation goes from its staging folder into
@@ -12,9 +14,10 @@
 // mount point below the root: the folders beside an installation are often
 // the user's, and the installer runs as an administrator.
 //
-// One object serves one step: it remembers the folders it has found to be
-// real folders, so that a step over hundreds of files looks at each folder
-// on their way once, not once a file.
+// Every act is made in a folder opened from its drive without following
+// links (OpenFolder), never on a path checked before. One object serves one
+// step: it holds the folders it opened, so that a step over hundreds of
+// files opens each folder on their way once, not once a file.
 class CommitFiles
 {
 public:
@@ -48,5 +51,10 @@ public:
     static bool writeDurably(const QString &localPath, const QByteArray &data);
 
 private:
-    QSet<QString> m_realFolders;
+    OpenFolder folderOf(const QString &root, const QString &relative);
+    static QString nameOf(const QString &relative);
+    OpenFolder opened(const QString &path);
+    void letGo(const QString &path);
+
+    QHash<QString, OpenFolder> m_open; // by clean path
 };

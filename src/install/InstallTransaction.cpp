@@ -252,8 +252,13 @@ void InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
                    && (item == Product::Uninstaller || item == InstallManifest::FileName)) {
             moved = files.replace(staging(), target(), item);
         }
-        if (!moved)
-            WRITE_LOG("cannot move into place: %s", logPath(entry.filePath()).constData());
+        if (moved)
+            continue;
+        WRITE_LOG("cannot move into place: %s", logPath(entry.filePath()).constData());
+        // The uninstaller that finishes the commit runs from the file it
+        // would replace, and keeps it: the staged one goes.
+        if (item == Product::Uninstaller)
+            files.removeFile(staging(), item);
     }
 }
 

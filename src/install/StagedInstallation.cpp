@@ -53,7 +53,10 @@ bool StagedInstallation::writeManifest(const InstallManifest &earlier, int creat
     }
     for (const QString &folder : earlier.folders())
         manifest.addFolder(folder);
-    for (const QString &file : staged.files())
+    // In name order: the threads that wrote them announced them in any.
+    QStringList files = staged.files();
+    files.sort();
+    for (const QString &file : qAsConst(files))
         manifest.addFile(file);
 
     QString error;
@@ -117,7 +120,9 @@ void StagedInstallation::remove() const
     CommitFiles files;
     if (!files.isRealFolder(m_staging))
         return;
-    const InstallManifest staged = InstallManifest::read(m_staging);
+    // The uninstaller, which may undo a run, carries no payload to check the
+    // journal against; the staging folder is the installer's own.
+    const InstallManifest staged = InstallManifest::readOwn(m_staging);
     for (const QString &file : staged.files())
         files.removeFile(m_staging, file);
     for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })

@@ -7,6 +7,7 @@
 #include "payload/PayloadListing.h"
 #include "platform/NewFile.h"
 #include "platform/OpenFolder.h"
+#include "platform/WindowsPath.h"
 #include "platform/RegistryKey.h"
 
 #include <QDir>
@@ -42,7 +43,10 @@ InstallManifest InstallManifest::read(const QString &localFolder, const QString 
     const OpenFolder folder = OpenFolder::open(localFolder);
     QSet<QString> payload;
     bool payloadRead = false;
-    manifest.m_recorded = !RegistryKey(Product::UninstallKey).value(ManifestSeal::ValueName).isEmpty();
+    // The registered installation has a manifest once it is sealed, even
+    // when the file is gone; another folder's seal says nothing of this one.
+    const bool registered = QDir::cleanPath(WindowsPath(getOldInstallPath()).local()) == QDir::cleanPath(localFolder);
+    manifest.m_recorded = registered && !RegistryKey(Product::UninstallKey).value(ManifestSeal::ValueName).isEmpty();
     for (const QString &name : { FileName, JournalName }) {
         // A manifest is a plain file of the folder's own, never one a link leads to.
         if (folder.status(name).kind != OpenFolder::Kind::File)
@@ -79,6 +83,19 @@ QSet<QString> InstallManifest::payloadItems(const QString &archive)
             items.insert(QLatin1String("D ") + path.left(slash));
     }
     return items;
+}
+
+InstallManifest InstallManifest::readOwn(const QString &localFolder)
+{
+    InstallManifest manifest;
+    const OpenFolder folder = OpenFolder::open(localFolder);
+    for (const QString &name : { FileName, JournalName }) {
+        if (folder.status(name).kind != OpenFolder::Kind::File)
+            continue;
+        manifest.m_recorded = true;
+        manifest.readLines(folder.readAll(name, MaxSize), nullptr);
+    }
+    return manifest;
 }
 
 void InstallManifest::readLines(const QByteArray &text, const QSet<QString> *payloadItems)

@@ -40,6 +40,10 @@ public:
     // manifest, none without one. isRecorded() is false when the folder has
     // neither file and no seal is stored either.
     static InstallManifest read(const QString &localFolder, const QString &payloadArchive = QString());
+    // Everything the manifest and journal in a folder name, sealed or not:
+    // only for a folder the installer made for itself (the staging folder),
+    // where whatever lies inside may go.
+    static InstallManifest readOwn(const QString &localFolder);
 
     bool isRecorded() const { return m_recorded; }
     // The manifest matched its seal.
