@@ -6,6 +6,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <vector>
+
 #include <aclapi.h>
 #include <knownfolders.h>
 #include <sddl.h>
@@ -18,6 +20,29 @@ std::wstring nativePath(const QString &localPath)
     return QDir::toNativeSeparators(localPath).toStdWString();
 }
 
+// The owner this process gives what it makes: the administrators for an
+// elevated program on Windows; the signed-in user where a compatibility
+// layer runs everything as that user.
+bool isOwnDefaultOwner(PSID owner)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    bool own = false;
+    for (const TOKEN_INFORMATION_CLASS kind : { TokenOwner, TokenUser }) {
+        DWORD size = 0;
+        GetTokenInformation(token, kind, nullptr, 0, &size);
+        std::vector<char> buffer(size);
+        if (!size || !GetTokenInformation(token, kind, buffer.data(), size, &size))
+            continue;
+        const PSID sid = kind == TokenOwner ? reinterpret_cast<TOKEN_OWNER *>(buffer.data())->Owner
+                                            : reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid;
+        own = own || EqualSid(owner, sid);
+    }
+    CloseHandle(token);
+    return own;
+}
+
 // An administrator or the system owns the entry: nobody else can have
 // changed who may write in it.
 bool ownedByAdministrators(const std::wstring &path)
@@ -28,7 +53,8 @@ bool ownedByAdministrators(const std::wstring &path)
                               nullptr, &descriptor)
         != ERROR_SUCCESS)
         return false;
-    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
+    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)
+                         || isOwnDefaultOwner(owner);
     LocalFree(descriptor);
     return trusted;
 }
@@ -80,7 +106,7 @@ QString administratorsFolder(const QString &name, bool make)
     // lets every user make folders of their own.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (make) {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
                                                                   SDDL_REVISION_1, &descriptor, nullptr))
             return QString();
         SECURITY_ATTRIBUTES attributes = { sizeof attributes, descriptor, FALSE };
