@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <iterator>
 #include <vector>
 
 struct OpenFolder::Handle
@@ -47,6 +48,19 @@ bool setAttributes(HANDLE handle, DWORD attributes)
     FILE_BASIC_INFO basic = {};
     basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+}
+
+// "\\??\\C:\\..." for the folder an open handle stands for.
+QString finalPathOf(HANDLE handle)
+{
+    wchar_t path[32768];
+    const DWORD length = GetFinalPathNameByHandleW(handle, path, DWORD(std::size(path)), VOLUME_NAME_DOS);
+    if (length == 0 || length >= std::size(path))
+        return QString();
+    QString text = QString::fromWCharArray(path, int(length));
+    if (text.startsWith(QLatin1String("\\\\?\\")))
+        text = QStringLiteral("\\??\\") + text.mid(4);
+    return text;
 }
 
 bool markForDeletion(HANDLE handle)
@@ -255,6 +269,13 @@ bool OpenFolder::rename(const QString &name, const OpenFolder &to, const QString
     NTSTATUS status = NtFile::open(m_handle->handle, name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0, &entry.handle);
     if (NT_SUCCESS(status))
         status = NtFile::rename(entry.handle, to.m_handle->handle, newName, replace);
+    // Wine renames into another folder only by a full path: the one the
+    // open folder has now, read from its handle.
+    if (!NT_SUCCESS(status) && entry.handle && to.m_handle != m_handle) {
+        const QString folder = finalPathOf(to.m_handle->handle);
+        if (!folder.isEmpty())
+            status = NtFile::rename(entry.handle, nullptr, folder + QLatin1Char('\\') + newName, replace);
+    }
     return NT_SUCCESS(status) || fail(int(status), QFileDevice::RenameError);
 }
 
