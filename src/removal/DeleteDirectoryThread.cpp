@@ -61,11 +61,13 @@ void DeleteDirectoryThread::removeReplacedInstallation(const std::function<void(
         return;
     WRITE_LOG("removing the replaced installation in %s", m_currentAppPath.toUtf8().constData());
     const QString local = localFolder(installFolder());
-    const OpenFolder opened = SafeRemove::open(local);
+    OpenFolder opened = SafeRemove::open(local);
     if (!opened.isOpen() || opened.linkInTheWay())
         return;
     const InstallManifest manifest = recordedItems(local);
     deleteRecordedItems(opened, manifest, halfWay);
+    // Windows removes a folder only once nothing holds it open.
+    opened = OpenFolder();
     removeInstallFolder(local, manifest);
 }
 
