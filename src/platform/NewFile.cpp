@@ -15,3 +15,16 @@ bool NewFile::isLeftover(const QString &name)
     static const QRegularExpression pattern(QStringLiteral("^\\.tavio-[0-9a-f]{8}\\.new$"));
     return pattern.match(name).hasMatch();
 }
+
+// What opening is the same for on every system: a folder that is open, and
+// the test's moment between the folder's opening and the act.
+bool NewFile::mayOpen()
+{
+    if (!m_folder.isOpen()) {
+        m_errorText = m_folder.errorText();
+        m_error = QFileDevice::OpenError;
+        return false;
+    }
+    m_folder.interlude(OpenFolder::Act::Write, m_name);
+    return true;
+}

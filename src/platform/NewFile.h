@@ -49,6 +49,7 @@ public:
 
 private:
     static QString temporaryName();
+    bool mayOpen();
     void keepError(QFileDevice::FileError error);
 
     OpenFolder m_folder;

@@ -37,12 +37,8 @@ NewFile::~NewFile()
 
 bool NewFile::open()
 {
-    if (!m_folder.isOpen()) {
-        m_errorText = m_folder.errorText();
-        m_error = QFileDevice::OpenError;
+    if (!mayOpen())
         return false;
-    }
-    m_folder.interlude(OpenFolder::Act::Write, m_name);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = temporaryName();
         const int fd = ::openat(int(m_folder.native()), QFile::encodeName(name).constData(),

@@ -15,18 +15,6 @@ struct NewFile::Handle
 
 namespace {
 
-bool attributesOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION *information)
-{
-    return GetFileInformationByHandle(handle, information);
-}
-
-bool setAttributes(HANDLE handle, DWORD attributes)
-{
-    FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
-}
-
 // Windows refuses to replace a read-only file. The attribute is cleared
 // where it belongs to this name alone (one name, no link) and the file
 // replaced; a file with other names keeps it, and the rename fails.
@@ -37,10 +25,10 @@ bool clearReadOnly(HANDLE folder, const QString &name)
                                  FILE_NON_DIRECTORY_FILE, &old)))
         return false;
     BY_HANDLE_FILE_INFORMATION information;
-    const bool cleared = attributesOf(old, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+    const bool cleared = GetFileInformationByHandle(old, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                          && !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
                          && information.nNumberOfLinks == 1
-                         && setAttributes(old, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+                         && NtFile::setAttributes(old, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
     CloseHandle(old);
     return cleared;
 }
@@ -60,12 +48,8 @@ NewFile::~NewFile()
 
 bool NewFile::open()
 {
-    if (!m_folder.isOpen()) {
-        m_errorText = m_folder.errorText();
-        m_error = QFileDevice::OpenError;
+    if (!mayOpen())
         return false;
-    }
-    m_folder.interlude(OpenFolder::Act::Write, m_name);
     const HANDLE folder = HANDLE(m_folder.native());
     NTSTATUS status = STATUS_OBJECT_NAME_COLLISION;
     for (int attempt = 0; attempt < 16 && status == STATUS_OBJECT_NAME_COLLISION; ++attempt) {
@@ -110,7 +94,7 @@ bool NewFile::commit(QFileDevice::Permissions permissions, bool durable)
         return false;
     if ((durable && !FlushFileBuffers(m_handle->handle))
         || (permissions && !(permissions & QFileDevice::WriteOwner)
-            && !setAttributes(m_handle->handle, FILE_ATTRIBUTE_READONLY))) {
+            && !NtFile::setAttributes(m_handle->handle, FILE_ATTRIBUTE_READONLY))) {
         m_errorText = qt_error_string(int(GetLastError()));
         m_error = QFileDevice::WriteError;
         discard();
@@ -137,9 +121,7 @@ void NewFile::discard()
 {
     if (m_temporaryName.isEmpty())
         return;
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(m_handle->handle, FileDispositionInfo, &disposition, sizeof(disposition));
+    NtFile::markForDeletion(m_handle->handle);
     m_handle.reset();
     m_temporaryName.clear();
 }

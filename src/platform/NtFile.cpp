@@ -38,6 +38,20 @@ NTSTATUS rename(HANDLE file, HANDLE to, const QString &name, bool replace)
     return NtSetInformationFile(file, &io, info, ULONG(buffer.size()), FileRenameInformation);
 }
 
+bool setAttributes(HANDLE file, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
+}
+
+bool markForDeletion(HANDLE file)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
 QString errorText(NTSTATUS status)
 {
     return qt_error_string(int(win32Error(status)));

@@ -23,6 +23,11 @@ NTSTATUS open(HANDLE root, const QString &name, ACCESS_MASK access, ULONG dispos
 // there when replace is set.
 NTSTATUS rename(HANDLE file, HANDLE to, const QString &name, bool replace);
 
+// Sets the file's attributes by its handle (FILE_ATTRIBUTE_NORMAL for none).
+bool setAttributes(HANDLE file, DWORD attributes);
+// Marks the open file for deletion when its last handle closes.
+bool markForDeletion(HANDLE file);
+
 // The system's text for a status.
 QString errorText(NTSTATUS status);
 // The Win32 error of a status.

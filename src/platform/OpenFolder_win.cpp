@@ -43,13 +43,6 @@ bool isReparsePoint(HANDLE handle)
     return informationOf(handle, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool setAttributes(HANDLE handle, DWORD attributes)
-{
-    FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
-}
-
 // "\\??\\C:\\..." for the folder an open handle stands for.
 QString finalPathOf(HANDLE handle)
 {
@@ -61,13 +54,6 @@ QString finalPathOf(HANDLE handle)
     if (text.startsWith(QLatin1String("\\\\?\\")))
         text = QStringLiteral("\\??\\") + text.mid(4);
     return text;
-}
-
-bool markForDeletion(HANDLE handle)
-{
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
 } // namespace
@@ -240,9 +226,9 @@ bool OpenFolder::removeFile(const QString &name) const
             m_error = QFileDevice::PermissionsError;
             return false;
         }
-        setAttributes(entry.handle, attributes & ~FILE_ATTRIBUTE_READONLY);
+        NtFile::setAttributes(entry.handle, attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    return markForDeletion(entry.handle) || fail(int(STATUS_CANNOT_DELETE), QFileDevice::RemoveError);
+    return NtFile::markForDeletion(entry.handle) || fail(int(STATUS_CANNOT_DELETE), QFileDevice::RemoveError);
 }
 
 bool OpenFolder::removeFolder(const QString &name) const
@@ -255,7 +241,7 @@ bool OpenFolder::removeFolder(const QString &name) const
         NtFile::open(m_handle->handle, name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, FILE_DIRECTORY_FILE, &entry.handle);
     if (!NT_SUCCESS(status))
         return fail(int(status), QFileDevice::RemoveError);
-    return markForDeletion(entry.handle) || fail(int(STATUS_DIRECTORY_NOT_EMPTY), QFileDevice::RemoveError);
+    return NtFile::markForDeletion(entry.handle) || fail(int(STATUS_DIRECTORY_NOT_EMPTY), QFileDevice::RemoveError);
 }
 
 bool OpenFolder::rename(const QString &name, const OpenFolder &to, const QString &newName, bool replace) const
@@ -303,7 +289,7 @@ bool OpenFolder::setPermissions(QFileDevice::Permissions permissions) const
     DWORD attributes = information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
     if (!(permissions & QFileDevice::WriteOwner))
         attributes |= FILE_ATTRIBUTE_READONLY;
-    return setAttributes(m_handle->handle, attributes) || fail(int(STATUS_ACCESS_DENIED), QFileDevice::PermissionsError);
+    return NtFile::setAttributes(m_handle->handle, attributes) || fail(int(STATUS_ACCESS_DENIED), QFileDevice::PermissionsError);
 }
 
 quintptr OpenFolder::native() const
