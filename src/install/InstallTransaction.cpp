@@ -151,7 +151,8 @@ void InstallTransaction::recover()
     WRITE_LOG("finishing the installation into %s that was cut off", record.target.text().toUtf8().constData());
     if (record.phase == Phase::Aside)
         run.moveAside();
-    run.finishFrom(std::max(Phase::Merge, record.phase));
+    if (run.finishFrom(std::max(Phase::Merge, record.phase)) == InstallOutcome::Installed)
+        run.cleanUp();
 }
 
 bool InstallTransaction::enter(Phase phase)
@@ -161,7 +162,8 @@ bool InstallTransaction::enter(Phase phase)
 }
 
 // Each step is entered only once the record says so, and each can run again
-// from its start after a kill.
+// from its start after a kill. Installed once the new installation is in
+// place and registered, with the clean-up recorded as the step under way.
 InstallOutcome InstallTransaction::finishFrom(Phase phase)
 {
     if (phase <= Phase::Merge) {
@@ -179,11 +181,15 @@ InstallOutcome InstallTransaction::finishFrom(Phase phase)
     }
     enter(Phase::CleanUp);
     StepHook::reached("clean-up recorded");
-    cleanUp();
+    return InstallOutcome::Installed;
+}
+
+void InstallTransaction::cleanUp()
+{
+    removeWhatWasReplaced();
     StepHook::reached("cleaned up");
     TransactionRecord::remove();
     StepHook::reached("finished");
-    return InstallOutcome::Installed;
 }
 
 // The earlier installation's files, but its uninstaller: the uninstall entry
@@ -271,7 +277,7 @@ bool InstallTransaction::switchRegistration()
     return true;
 }
 
-void InstallTransaction::cleanUp()
+void InstallTransaction::removeWhatWasReplaced()
 {
     const InstallManifest earlier = InstallManifest::read(aside());
     const QStringList &recorded = earlier.files();

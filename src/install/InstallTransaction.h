@@ -33,12 +33,20 @@ public:
     // archive entries written.
     InstallOutcome stage(const QString &archive, int *written);
 
-    // Puts the staged installation in place of the earlier one. Installed,
-    // or the cause: InUse when an earlier file could not be moved aside (the
-    // earlier installation is then whole again and nothing of the run is
-    // left), RegistrationFailed when the new one cannot be registered (the
-    // next start tries again).
+    // Puts the staged installation in place of the earlier one and
+    // registers it. Installed, or the cause: InUse when an earlier file could
+    // not be moved aside (the earlier installation is then whole again and
+    // nothing of the run is left), RegistrationFailed when the new one cannot
+    // be registered (the next start tries again). Once installed, what the
+    // earlier installation leaves is deleted by cleanUp().
     InstallOutcome commit();
+
+    // Deletes what the commit moved aside, and the earlier installation in
+    // another folder, and ends the run's record. It may run on a thread of
+    // its own beside the steps that follow the commit: the new installation
+    // is whole and registered already, and a run ended before this is done
+    // is finished by the next start.
+    void cleanUp();
 
     // Finishes or undoes the run that the record names, if any.
     static void recover();
@@ -53,7 +61,7 @@ private:
     void moveBack();
     void moveIn(CommitFiles &files, const QString &relative);
     bool switchRegistration();
-    void cleanUp();
+    void removeWhatWasReplaced();
     void rollBack();
     void removeMadeLevels();
     InstallOutcome failBeforeCommit(InstallOutcome cause, const QString &what);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -33,6 +34,8 @@ OffLineTask::OffLineTask(QObject *parent)
 {
     qRegisterMetaType<InstallOutcome>();
 }
+
+OffLineTask::~OffLineTask() = default;
 
 void OffLineTask::doWork()
 {
@@ -70,8 +73,13 @@ void OffLineTask::doWork()
 
     emit flushProcess(450);
     emit setTimerSpeedSignal(40);
+    // Deleting the earlier installation waits on the disk, the runtime
+    // installer on its own process: neither needs the other.
+    const std::unique_ptr<QThread> cleanUp(QThread::create([this] { m_transaction->cleanUp(); }));
+    cleanUp->start();
     installVc_r();
     installFonts();
+    cleanUp->wait();
     emit setTimerSpeedSignal(1);
     DEBUG_LINE << "true"; // read by the start-up benchmark
     emit installReslut(true);
@@ -104,9 +112,9 @@ InstallOutcome OffLineTask::installTavio(int *written)
     *written = 0;
     if (!remakeFolder())
         return InstallOutcome::FolderNotCreatable;
-    InstallTransaction transaction(WindowsPath(installPath), createdLevels, m_replaced);
-    const InstallOutcome staged = transaction.stage(m_archivePath, written);
-    return staged == InstallOutcome::Installed ? transaction.commit() : staged;
+    m_transaction = std::make_unique<InstallTransaction>(WindowsPath(installPath), createdLevels, m_replaced);
+    const InstallOutcome staged = m_transaction->stage(m_archivePath, written);
+    return staged == InstallOutcome::Installed ? m_transaction->commit() : staged;
 }
 
 // The page makes the folder before the run; a retry after a failure, which

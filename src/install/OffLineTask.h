@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class InstallTransaction;
 
 // One installation run. The progress page moves the task onto its worker
 // thread and starts the thread; doWork then installs the payload all or
@@ -21,6 +23,7 @@ class OffLineTask : public QObject
 
 public:
     explicit OffLineTask(QObject *parent = nullptr);
+    ~OffLineTask() override;
 
     // Written by the progress page before it starts the thread, read only
     // during a run.
@@ -51,7 +54,9 @@ public:
     void setRuntimeInstallerWaits(int startWait, int finishWait);
 
     // Installs the payload into the folder and registers it; written: the
-    // entries written.
+    // entries written. What the earlier installation leaves is deleted by
+    // the run's transaction afterwards (doWork: beside the runtime and the
+    // fonts).
     InstallOutcome installTavio(int *written);
     void installVc_r();
     void installFonts();
@@ -66,6 +71,7 @@ private:
 
     QString m_archivePath = Product::Payload;
     WindowsPath m_replaced; // the earlier installation in another folder this run replaces
+    std::unique_ptr<InstallTransaction> m_transaction;
     int m_installerStartWait = 30000;  // ms
     int m_installerFinishWait = 30000; // ms
 };
