@@ -1,15 +1,17 @@
 // Times the payload extraction against its peers on the same archive.
 //
 // First the real path, as the installer meets it: a new process whose own
-// file carries the archive, none of it in memory yet (the file is dropped
-// from the page cache before each run, so every page comes from the disk on
-// first touch). Each round runs, in turn:
+// file carries the archive, none of it in the process's memory yet, so that
+// every page is faulted in on first touch. Twice: with the file in the page
+// cache, as a program just downloaded or copied is (the headline), and with
+// the file dropped from the page cache before each run, so that every page
+// comes from the disk too. Each round runs, in turn:
 //   ours       a fresh copy of this program extracting its embedded archive;
 //   floor      the same copy inflating every entry with libdeflate on all
 //              cores, nothing checked or written, its pages asked for ahead
 //              as ours asks (Platform::prefetch);
-//   bsdtar     "bsdtar -xf" on a copy of the archive, dropped from the page
-//              cache in the same way.
+//   bsdtar     "bsdtar -xf" on a copy of the archive, cached or dropped
+//              from the page cache in the same way.
 // ours and floor time themselves from the start of the work, bsdtar is timed
 // from its start.
 //
@@ -357,9 +359,23 @@ QByteArray lastLineOf(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput().trimmed().split('\n').last();
 }
 
-// The real path: rounds of ours, floor and bsdtar with nothing in the page
-// cache; prints the table, the ratios and the peak anonymous memory of ours.
-bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bsdtar, int rounds)
+// Reads the whole file once, so that its pages are in the page cache.
+bool readIntoCache(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        if (file.read(1 << 20).isEmpty() && !file.atEnd())
+            return false;
+    }
+    return true;
+}
+
+// The real path: rounds of ours, floor and bsdtar, each a new process, with
+// the files in the page cache or (fromDisk) dropped from it; prints the
+// table, the ratios and the peak anonymous memory of ours.
+bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bsdtar, int rounds, bool fromDisk)
 {
     // A copy of its own, so that no running program holds its pages.
     const QString program = work + QStringLiteral("/cold-extraction_bench");
@@ -368,11 +384,19 @@ bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bs
         std::fprintf(stderr, "cannot copy the benchmark to %s\n", qPrintable(program));
         return false;
     }
-    double cachedBefore = 0;
+    double cachedBefore = fromDisk ? 0 : 1;
+    const auto prepare = [&](const QString &file) {
+        if (fromDisk) {
+            dropFromCache(file);
+            cachedBefore = std::max(cachedBefore, cachedShare(file));
+        } else {
+            readIntoCache(file);
+            cachedBefore = std::min(cachedBefore, cachedShare(file));
+        }
+    };
     const auto cold = [&](const QString &what) {
         return [&, what](const QString &) {
-            dropFromCache(program);
-            cachedBefore = std::max(cachedBefore, cachedShare(program));
+            prepare(program);
             const QByteArray seconds = lastLineOf(program, { QStringLiteral("--cold"), what, QStringLiteral("--work"), work });
             clearFolder(work + QStringLiteral("/out-cold"));
             return seconds.isEmpty() ? -1.0 : seconds.toDouble();
@@ -380,8 +404,7 @@ bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bs
     };
     const auto bsdtarCold = [&](const QString &) {
         const QString folder = work + QStringLiteral("/out-bsdtar-cold");
-        dropFromCache(zipCopy);
-        cachedBefore = std::max(cachedBefore, cachedShare(zipCopy));
+        prepare(zipCopy);
         QElapsedTimer timer;
         timer.start();
         const bool ok = QDir().mkpath(folder) && runTool(bsdtar, { QStringLiteral("-xf"), zipCopy, QStringLiteral("-C"), folder });
@@ -408,8 +431,13 @@ bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bs
     const QList<QByteArray> memory = lastLineOf(program, { QStringLiteral("--memory"), QStringLiteral("--work"), work }).split(' ');
     const qint64 peak = memory.size() == 2 ? memory.at(1).toLongLong() : -1;
 
-    out << "\nreal path: a new process extracting the archive it carries, read from the disk on first touch"
-        << " (at most " << qSetRealNumberPrecision(1) << Qt::fixed << 100 * cachedBefore << " % cached before a run)\n";
+    if (fromDisk)
+        out << "\nreal path from the disk: a new process extracting the archive it carries, read from the disk on first touch"
+            << " (at most " << qSetRealNumberPrecision(1) << Qt::fixed << 100 * cachedBefore << " % cached before a run)\n";
+    else
+        out << "\nreal path: a new process extracting the archive it carries, its file in the page cache as just downloaded,"
+            << " its pages faulted in on first touch (at least " << qSetRealNumberPrecision(1) << Qt::fixed
+            << 100 * cachedBefore << " % cached before a run)\n";
     const QHash<QString, double> medians = printTable(contenders);
     const double ours = medians.value(QStringLiteral("ours"));
     out << qSetRealNumberPrecision(2)
@@ -533,10 +561,13 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Only run ours or the floor once on the embedded archive and print the seconds."),
                                         QStringLiteral("ours|floor"));
     const QCommandLineOption realOption(QStringLiteral("real"), QStringLiteral("Only time the real path."));
+    const QCommandLineOption fromDiskOption(QStringLiteral("from-disk"),
+                                            QStringLiteral("Time the real path once more with the files dropped from the page cache."));
     const QCommandLineOption corpusOption(QStringLiteral("corpus"),
                                           QStringLiteral("Only compare the payloads of the corpus of real programs in folder (scripts/bench-corpus)."),
                                           QStringLiteral("folder"));
-    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption, coldOption, realOption, corpusOption });
+    parser.addOptions({ archiveOption, roundsOption, workOption, profileOption, memoryOption, coldOption, realOption, fromDiskOption,
+                        corpusOption });
     parser.process(app);
     // Into the caller's folder, which the caller clears: removing the tree
     // is no part of the time nor of the processor time taken.
@@ -625,7 +656,8 @@ int main(int argc, char *argv[])
         << " bytes inflated whole; rounds: " << rounds << "\n" << Qt::flush;
     if (archive != QLatin1String(":/ReleaseBin/Tavio.zip"))
         out << "real path skipped: it extracts the embedded archive\n";
-    else if (!timeRealPath(work, onDisk, bsdtarProgram, rounds))
+    else if (!timeRealPath(work, onDisk, bsdtarProgram, rounds, false)
+             || (parser.isSet(fromDiskOption) && !timeRealPath(work, onDisk, bsdtarProgram, rounds, true)))
         return 1;
     if (parser.isSet(realOption))
         return 0;
