@@ -402,8 +402,6 @@ void TestLifeCycle::userFilesOutliveRemoval()
     QFETCH(QString, folder);
     QFETCH(bool, filesFirst);
     QFETCH(bool, nextInstallation);
-    if (!Platform::isEmulated() && nextInstallation)
-        QSKIP("on Windows the emptied parents of a replaced or earlier-version installation stay for now");
     // Of a real computer only the drive D: is the tests' own (under Wine the
     // user's folders are links to the home of this machine's user, too).
     if (!Platform::isEmulated() && !folder.startsWith(QLatin1String("D:")))
@@ -498,8 +496,6 @@ void TestLifeCycle::interruptedInstallation()
 // started by such an entry still removes everything.
 void TestLifeCycle::entryOfEarlierVersions()
 {
-    if (!Platform::isEmulated())
-        QSKIP("on Windows the emptied parents of a replaced or earlier-version installation stay for now");
     const auto unquote = [] {
         RegistryKey entry(Product::UninstallKey);
         for (const QString name : { QStringLiteral("UninstallString"), QStringLiteral("DisplayIcon") }) {

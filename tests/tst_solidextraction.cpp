@@ -201,6 +201,8 @@ void TestSolidExtraction::toleratesFilesInUse()
     QVERIFY(QFileInfo::exists(m_target + "/readme.txt"));
 
     QVERIFY(QDir().mkpath(m_target + "/readme.txt.blocked"));
+    // Read-only as listed: Windows deletes no read-only file.
+    QVERIFY(QFile::setPermissions(m_target + "/readme.txt", QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(QFile::remove(m_target + "/readme.txt"));
     QVERIFY(QDir().rename(m_target + "/readme.txt.blocked", m_target + "/readme.txt"));
     result = Tavio::JlCompress::extract(payload, m_target);

@@ -101,17 +101,21 @@ void SelfRemoval::writeOutcome(ExitCode outcome)
 // there by someone else.
 void SelfRemoval::removeOriginal(const QString &originalFile, const Uninstallation &removal)
 {
-    const OpenFolder folder = SafeRemove::open(QFileInfo(originalFile).path());
-    if (!folder.isOpen())
-        return;
-    const QString name = QFileInfo(originalFile).fileName();
-    if (folder.status(name).kind != OpenFolder::Kind::Missing && !folder.removeFile(name)
-        && Platform::removeNowOrAtRestart(originalFile)) {
-        // Held still: it goes at the next restart, and its folder after it.
-        WRITE_LOG("uninstall: %s goes at the next restart", logPath(originalFile).constData());
-        Platform::removeNowOrAtRestart(removal.localFolder());
-        return;
+    {
+        const OpenFolder folder = SafeRemove::open(QFileInfo(originalFile).path());
+        if (!folder.isOpen())
+            return;
+        const QString name = QFileInfo(originalFile).fileName();
+        if (folder.status(name).kind != OpenFolder::Kind::Missing && !folder.removeFile(name)
+            && Platform::removeNowOrAtRestart(originalFile)) {
+            // Held still: it goes at the next restart, and its folder after it.
+            WRITE_LOG("uninstall: %s goes at the next restart", logPath(originalFile).constData());
+            Platform::removeNowOrAtRestart(removal.localFolder());
+            return;
+        }
     }
+    // Let go of first: Windows removes a folder only once nothing holds it
+    // open, and its parent only once it is gone.
     if (QFileInfo(removal.localFolder()).isDir())
         DeleteDirectoryThread::removeInstallFolder(removal.localFolder(), removal.manifest());
 }
