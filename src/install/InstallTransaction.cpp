@@ -151,8 +151,10 @@ void InstallTransaction::recover()
     WRITE_LOG("finishing the installation into %s that was cut off", record.target.text().toUtf8().constData());
     if (record.phase == Phase::Aside)
         run.moveAside();
-    if (run.finishFrom(std::max(Phase::Merge, record.phase)) == InstallOutcome::Installed)
-        run.cleanUp();
+    if (run.finishFrom(std::max(Phase::Merge, record.phase)) == InstallOutcome::Installed) {
+        run.removeMovedAside();
+        run.finish();
+    }
 }
 
 bool InstallTransaction::enter(Phase phase)
@@ -184,9 +186,9 @@ InstallOutcome InstallTransaction::finishFrom(Phase phase)
     return InstallOutcome::Installed;
 }
 
-void InstallTransaction::cleanUp()
+void InstallTransaction::finish()
 {
-    removeWhatWasReplaced();
+    removeEarlierElsewhere();
     StepHook::reached("cleaned up");
     TransactionRecord::remove();
     StepHook::reached("finished");
@@ -277,7 +279,7 @@ bool InstallTransaction::switchRegistration()
     return true;
 }
 
-void InstallTransaction::removeWhatWasReplaced()
+void InstallTransaction::removeMovedAside()
 {
     const InstallManifest earlier = InstallManifest::read(aside());
     const QStringList &recorded = earlier.files();
@@ -290,7 +292,10 @@ void InstallTransaction::removeWhatWasReplaced()
     files.removeFile(aside(), InstallManifest::FileName);
     files.removeEmptyFolders(aside());
     files.removeEmptyFolders(staging());
+}
 
+void InstallTransaction::removeEarlierElsewhere()
+{
     // Only while its folder still holds a record of it: run again after a
     // kill, the removal must not take a folder it already emptied for one
     // from before there were manifests.

@@ -38,15 +38,18 @@ public:
     // not be moved aside (the earlier installation is then whole again and
     // nothing of the run is left), RegistrationFailed when the new one cannot
     // be registered (the next start tries again). Once installed, what the
-    // earlier installation leaves is deleted by cleanUp().
+    // earlier installation leaves goes with removeMovedAside() and finish().
     InstallOutcome commit();
 
-    // Deletes what the commit moved aside, and the earlier installation in
-    // another folder, and ends the run's record. It may run on a thread of
-    // its own beside the steps that follow the commit: the new installation
-    // is whole and registered already, and a run ended before this is done
-    // is finished by the next start.
-    void cleanUp();
+    // Deletes the earlier files the commit moved aside. Files and folders
+    // only, no programs run: it may run on a thread of its own beside the
+    // steps that follow the commit, for the new installation is whole and
+    // registered already, and a run ended before it is done is finished by
+    // the next start.
+    void removeMovedAside();
+    // Then removes the earlier installation in another folder, if the run
+    // replaces one (which runs regsvr32 on it), and ends the run's record.
+    void finish();
 
     // Finishes or undoes the run that the record names, if any.
     static void recover();
@@ -61,7 +64,7 @@ private:
     void moveBack();
     void moveIn(CommitFiles &files, const QString &relative);
     bool switchRegistration();
-    void removeWhatWasReplaced();
+    void removeEarlierElsewhere();
     void rollBack();
     void removeMadeLevels();
     InstallOutcome failBeforeCommit(InstallOutcome cause, const QString &what);

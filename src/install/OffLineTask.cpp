@@ -73,13 +73,16 @@ void OffLineTask::doWork()
 
     emit flushProcess(450);
     emit setTimerSpeedSignal(40);
-    // Deleting the earlier installation waits on the disk, the runtime
-    // installer on its own process: neither needs the other.
-    const std::unique_ptr<QThread> cleanUp(QThread::create([this] { m_transaction->cleanUp(); }));
-    cleanUp->start();
+    // Deleting the earlier files waits on the disk, the runtime installer on
+    // its own process: neither needs the other. Only file acts go on the
+    // short-lived thread: a program it started and left running would
+    // outlive the thread its process object belongs to.
+    const std::unique_ptr<QThread> removal(QThread::create([this] { m_transaction->removeMovedAside(); }));
+    removal->start();
     installVc_r();
     installFonts();
-    cleanUp->wait();
+    removal->wait();
+    m_transaction->finish();
     emit setTimerSpeedSignal(1);
     DEBUG_LINE << "true"; // read by the start-up benchmark
     emit installReslut(true);
