@@ -2,26 +2,17 @@
 
 #include <QString>
 
-class QFileDevice;
-
-// What an installation needs of the file system to be all or nothing: data
-// that is on the disk before the next step begins, a file replaced in one
-// step, a place for its record that only administrators can change, and
-// its working folders out of the user's sight.
+// What an installation needs of the file system to be all or nothing beyond
+// the file layer (NewFile writes and replaces files in one step): renames on
+// the disk before the next step begins, a place for its record that only
+// administrators can change, and its working folders out of the user's
+// sight.
 namespace Platform {
-
-// Writes what the file holds, and what the system caches of it, through to
-// the disk (fsync, FlushFileBuffers). False when the system refuses.
-bool flushToDisk(QFileDevice &file);
 
 // Writes a folder's entries (a rename in it, say) through to the disk where
 // the file system needs telling; nothing on Windows, where NTFS journals
 // them.
 bool flushFolder(const QString &localFolder);
-
-// Renames from over to in one step: whoever looks sees the old file or the
-// new one, never none. False, with to untouched, when it cannot be done.
-bool replaceFile(const QString &from, const QString &to);
 
 // Hides a folder or file from the user's ordinary view (the hidden
 // attribute); nothing on the emulated computer, whose working folders are

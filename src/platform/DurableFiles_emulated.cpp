@@ -12,11 +12,6 @@
 
 namespace Platform {
 
-bool flushToDisk(QFileDevice &file)
-{
-    return file.flush() && ::fsync(file.handle()) == 0;
-}
-
 bool flushFolder(const QString &localFolder)
 {
     const int folder = ::open(QFile::encodeName(localFolder).constData(), O_RDONLY | O_DIRECTORY);
@@ -25,11 +20,6 @@ bool flushFolder(const QString &localFolder)
     const bool flushed = ::fsync(folder) == 0;
     ::close(folder);
     return flushed;
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 void hideEntry(const QString &localPath)

@@ -1,9 +1,7 @@
 #include "platform/DurableFiles.h"
 
 #include <QDir>
-#include <QFileDevice>
 
-#include <io.h>
 #include <windows.h>
 
 #include <vector>
@@ -63,23 +61,9 @@ bool ownedByAdministrators(const std::wstring &path)
 
 namespace Platform {
 
-bool flushToDisk(QFileDevice &file)
-{
-    if (!file.flush())
-        return false;
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
-}
-
 bool flushFolder(const QString &)
 {
     return true;
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 void hideEntry(const QString &localPath)
