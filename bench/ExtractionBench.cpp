@@ -10,10 +10,13 @@
 //   floor      the same copy inflating every entry with libdeflate on all
 //              cores, nothing checked or written, its pages asked for ahead
 //              as ours asks (Platform::prefetch);
+//   written    the floor writing each entry to a plain new file in one
+//              folder, nothing checked, named or renamed: what putting the
+//              bytes into files costs on top of inflating them;
 //   bsdtar     "bsdtar -xf" on a copy of the archive, cached or dropped
 //              from the page cache in the same way.
-// ours and floor time themselves from the start of the work, bsdtar is timed
-// from its start.
+// ours, floor and written time themselves from the start of the work, bsdtar
+// is timed from its start.
 //
 // Then, with the archive in memory, each round extracts the archive into a new empty folder with, in turn:
 //   ours       Tavio::JlCompress::extractArchive on the archive where the
@@ -144,10 +147,26 @@ bool zlibInflateAll(const QVector<PackedEntry> &entries)
     return true;
 }
 
-// libdeflate inflates every deflated entry whole on the given number of
-// threads, each taking the largest entry left into a buffer of its own.
-bool libdeflateInflateAll(const QVector<PackedEntry> &entries, int threads)
+// Writes count bytes to a new file at path, nothing checked or renamed.
+bool writeNewFile(const QByteArray &path, const char *data, size_t count)
 {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    while (ok && count > 0) {
+        const ssize_t written = ::write(fd, data, count);
+        ok = written > 0;
+        data += ok ? written : 0;
+        count -= ok ? size_t(written) : 0;
+    }
+    return fd >= 0 && ::close(fd) == 0 && ok;
+}
+
+// libdeflate inflates every deflated entry whole on the given number of
+// threads, each taking the largest entry left into a buffer of its own; with
+// a folder, each entry is then written there as a file named by its number.
+bool libdeflateInflateAll(const QVector<PackedEntry> &entries, int threads, const QString &writeTo = {})
+{
+    const QByteArray folder = QFile::encodeName(writeTo);
     std::atomic<int> next{ 0 };
     std::atomic<bool> ok{ true };
     const auto work = [&] {
@@ -161,6 +180,8 @@ bool libdeflateInflateAll(const QVector<PackedEntry> &entries, int threads)
                 buffer = QByteArray(int(entry.size), Qt::Uninitialized);
             if (libdeflate_deflate_decompress(decompressor, entry.data, entry.packed, buffer.data(), entry.size, nullptr)
                 != LIBDEFLATE_SUCCESS)
+                ok = false;
+            else if (!folder.isEmpty() && !writeNewFile(folder + '/' + QByteArray::number(i), buffer.constData(), entry.size))
                 ok = false;
         }
         libdeflate_free_decompressor(decompressor);
@@ -250,22 +271,28 @@ double cachedShare(const QString &path)
     return known ? double(cached) / double(pages.size()) : -1;
 }
 
-// In the fresh copy of this program: extracts the embedded archive (ours) or
-// only inflates its entries (floor), and prints the seconds it took.
+// In the fresh copy of this program: extracts the embedded archive (ours),
+// only inflates its entries (floor), or inflates them and writes each to a
+// plain new file (written), and prints the seconds it took.
 int runCold(const QString &what, const QString &work)
 {
+    const QString folder = work + QStringLiteral("/out-cold");
+    if (what == QLatin1String("written") && !QDir().mkpath(folder))
+        return 1;
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
     if (what == QLatin1String("ours")) {
-        ok = Tavio::JlCompress::extract(QStringLiteral(":/ReleaseBin/Tavio.zip"), work + QStringLiteral("/out-cold")).ok();
+        ok = Tavio::JlCompress::extract(QStringLiteral(":/ReleaseBin/Tavio.zip"), folder).ok();
     } else {
         QFile resource(QStringLiteral(":/ReleaseBin/Tavio.zip"));
         const uchar *bytes = resource.open(QIODevice::ReadOnly) ? resource.map(0, resource.size()) : nullptr;
         // Read the way ours reads it (MappedArchive).
         if (bytes)
             Platform::prefetch(bytes, resource.size());
-        ok = bytes && libdeflateInflateAll(entriesOf(bytes, resource.size()), QThread::idealThreadCount());
+        ok = bytes
+            && libdeflateInflateAll(entriesOf(bytes, resource.size()), QThread::idealThreadCount(),
+                                    what == QLatin1String("written") ? folder : QString());
     }
     std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
     return ok ? 0 : 1;
@@ -412,9 +439,10 @@ bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bs
         clearFolder(folder);
         return ok ? seconds : -1.0;
     };
-    const std::function<double(const QString &)> runs[] = { cold(QStringLiteral("ours")), cold(QStringLiteral("floor")), bsdtarCold };
+    const std::function<double(const QString &)> runs[] = { cold(QStringLiteral("ours")), cold(QStringLiteral("floor")),
+                                                             cold(QStringLiteral("written")), bsdtarCold };
     QVector<Contender> contenders = { { QStringLiteral("ours"), {}, {} }, { QStringLiteral("floor"), {}, {} },
-                                      { QStringLiteral("bsdtar"), {}, {} } };
+                                      { QStringLiteral("written"), {}, {} }, { QStringLiteral("bsdtar"), {}, {} } };
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < contenders.size(); ++i) {
             const double cpuBefore = childCpuSeconds();
@@ -443,6 +471,9 @@ bool timeRealPath(const QString &work, const QString &zipCopy, const QString &bs
     out << qSetRealNumberPrecision(2)
         << "ours / bsdtar:                 " << ours / medians.value(QStringLiteral("bsdtar")) << "   (goal <= 0.6)\n"
         << "ours / floor:                  " << ours / medians.value(QStringLiteral("floor")) << "   (goal <= 1.3)\n"
+        << "written / floor:               " << medians.value(QStringLiteral("written")) / medians.value(QStringLiteral("floor"))
+        << "   (what writing the files alone adds)\n"
+        << "ours / written:                " << ours / medians.value(QStringLiteral("written")) << "\n"
         << "cpu time, ours / bsdtar:       " << medians.value(QStringLiteral("ours-cpu")) / medians.value(QStringLiteral("bsdtar-cpu"))
         << "   (with idle cores the wall time gains from the second core; a busy machine shows this)\n"
         << "peak anonymous memory, ours:   " << qSetRealNumberPrecision(1) << peak / 1024.0 << " MiB (goal < 40 MiB)\n"
@@ -558,8 +589,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption memoryOption(QStringLiteral("memory"),
                                           QStringLiteral("Only run ours once and print the anonymous memory before and at its peak, in KiB."));
     const QCommandLineOption coldOption(QStringLiteral("cold"),
-                                        QStringLiteral("Only run ours or the floor once on the embedded archive and print the seconds."),
-                                        QStringLiteral("ours|floor"));
+                                        QStringLiteral("Only run ours, the floor or the floor that writes once on the embedded archive and print the seconds."),
+                                        QStringLiteral("ours|floor|written"));
     const QCommandLineOption realOption(QStringLiteral("real"), QStringLiteral("Only time the real path."));
     const QCommandLineOption fromDiskOption(QStringLiteral("from-disk"),
                                             QStringLiteral("Time the real path once more with the files dropped from the page cache."));
