@@ -1,8 +1,7 @@
 #include "platform/DurableFiles.h"
+#include "platform/NtFile.h"
 
 #include <QDir>
-
-#include <windows.h>
 
 #include <vector>
 
@@ -19,15 +18,20 @@ std::wstring nativePath(const QString &localPath)
 }
 
 // The owner this process gives what it makes: the administrators for an
-// elevated program on Windows; the signed-in user where a compatibility
-// layer runs everything as that user.
+// elevated program on Windows; the signed-in user under Wine, which runs
+// all their processes as them. On Windows the signed-in user's own account
+// is not enough: a program of theirs running without elevation may have
+// made the folder.
 bool isOwnDefaultOwner(PSID owner)
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return false;
+    std::vector<TOKEN_INFORMATION_CLASS> kinds = { TokenOwner };
+    if (NtFile::underWine())
+        kinds.push_back(TokenUser);
     bool own = false;
-    for (const TOKEN_INFORMATION_CLASS kind : { TokenOwner, TokenUser }) {
+    for (const TOKEN_INFORMATION_CLASS kind : kinds) {
         DWORD size = 0;
         GetTokenInformation(token, kind, nullptr, 0, &size);
         std::vector<char> buffer(size);

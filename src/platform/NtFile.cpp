@@ -52,6 +52,15 @@ bool markForDeletion(HANDLE file)
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
 }
 
+bool underWine()
+{
+    static const bool wine = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    return wine;
+}
+
 QString errorText(NTSTATUS status)
 {
     return qt_error_string(int(win32Error(status)));

@@ -28,6 +28,11 @@ bool setAttributes(HANDLE file, DWORD attributes);
 // Marks the open file for deletion when its last handle closes.
 bool markForDeletion(HANDLE file);
 
+// Whether Wine runs this program. Wine runs every process of the signed-in
+// user as that user, elevated or not, and renames into another folder only
+// by a full path: the few places that allow for it ask this.
+bool underWine();
+
 // The system's text for a status.
 QString errorText(NTSTATUS status);
 // The Win32 error of a status.

@@ -256,8 +256,9 @@ bool OpenFolder::rename(const QString &name, const OpenFolder &to, const QString
     if (NT_SUCCESS(status))
         status = NtFile::rename(entry.handle, to.m_handle->handle, newName, replace);
     // Wine renames into another folder only by a full path: the one the
-    // open folder has now, read from its handle.
-    if (!NT_SUCCESS(status) && entry.handle && to.m_handle != m_handle) {
+    // open folder has now, read from its handle. Windows renames by the
+    // handle, and a path is never tried there.
+    if (!NT_SUCCESS(status) && entry.handle && to.m_handle != m_handle && NtFile::underWine()) {
         const QString folder = finalPathOf(to.m_handle->handle);
         if (!folder.isEmpty())
             status = NtFile::rename(entry.handle, nullptr, folder + QLatin1Char('\\') + newName, replace);
