@@ -10,17 +10,20 @@
 #include "uninstall/Uninstallation.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QThread>
 
 const QString SelfRemoval::OutcomeFileName = QStringLiteral("outcome");
 
 namespace {
 
 constexpr int OriginalWait = 60000; // ms for the original to end after reading the outcome
+constexpr int ReleaseWait = 3000;   // ms for the ended original to let go of its file
 constexpr int PollInterval = 50;    // ms
 
 } // namespace
@@ -105,9 +108,7 @@ void SelfRemoval::removeOriginal(const QString &originalFile, const Uninstallati
         const OpenFolder folder = SafeRemove::open(QFileInfo(originalFile).path());
         if (!folder.isOpen())
             return;
-        const QString name = QFileInfo(originalFile).fileName();
-        if (folder.status(name).kind != OpenFolder::Kind::Missing && !folder.removeFile(name)
-            && Platform::removeNowOrAtRestart(originalFile)) {
+        if (!removeEndedProgram(folder, QFileInfo(originalFile).fileName()) && Platform::removeNowOrAtRestart(originalFile)) {
             // Held still: it goes at the next restart, and its folder after it.
             WRITE_LOG("uninstall: %s goes at the next restart", logPath(originalFile).constData());
             Platform::removeNowOrAtRestart(removal.localFolder());
@@ -118,6 +119,23 @@ void SelfRemoval::removeOriginal(const QString &originalFile, const Uninstallati
     // open, and its parent only once it is gone.
     if (QFileInfo(removal.localFolder()).isDir())
         DeleteDirectoryThread::removeInstallFolder(removal.localFolder(), removal.manifest());
+}
+
+// A program that has just ended may hold its file a moment longer, and a
+// file marked for deletion stays in its folder until the last handle goes:
+// until then the folder cannot go.
+bool SelfRemoval::removeEndedProgram(const OpenFolder &folder, const QString &name)
+{
+    const QDeadlineTimer deadline(ReleaseWait);
+    while (folder.status(name).kind != OpenFolder::Kind::Missing) {
+        folder.removeFile(name);
+        if (folder.status(name).kind == OpenFolder::Kind::Missing)
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(PollInterval);
+    }
+    return true;
 }
 
 void SelfRemoval::removeOwnFiles()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class OpenFolder;
 class ProcessWatch;
 class Uninstallation;
 
@@ -46,5 +47,6 @@ private:
     static ExitCode readOutcome(const QString &outcomeFile, qint64 copyProcess);
     static void writeOutcome(ExitCode outcome);
     static void removeOriginal(const QString &originalFile, const Uninstallation &removal);
+    static bool removeEndedProgram(const OpenFolder &folder, const QString &name);
     static void removeOwnFiles();
 };
