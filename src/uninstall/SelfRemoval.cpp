@@ -126,16 +126,15 @@ void SelfRemoval::removeOriginal(const QString &originalFile, const Uninstallati
 // until then the folder cannot go.
 bool SelfRemoval::removeEndedProgram(const OpenFolder &folder, const QString &name)
 {
+    const auto gone = [&] { return folder.status(name).kind == OpenFolder::Kind::Missing; };
     const QDeadlineTimer deadline(ReleaseWait);
-    while (folder.status(name).kind != OpenFolder::Kind::Missing) {
-        folder.removeFile(name);
-        if (folder.status(name).kind == OpenFolder::Kind::Missing)
-            break;
+    for (;;) {
+        if (gone() || (folder.removeFile(name) && gone()))
+            return true;
         if (deadline.hasExpired())
             return false;
         QThread::msleep(PollInterval);
     }
-    return true;
 }
 
 void SelfRemoval::removeOwnFiles()
