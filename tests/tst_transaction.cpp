@@ -12,6 +12,7 @@
 #include "InstallerPrograms.h"
 #include "InstallerWindow.h"
 #include "NoticeAnswerer.h"
+#include "ReadOnlyBind.h"
 #include "ShortcutReader.h"
 #include "TestMain.h"
 #include "TestTree.h"
@@ -119,6 +120,9 @@ private slots:
     void endedAtEveryStep();
     void measuredCases_data();
     void measuredCases();
+    void fileThatCannotMove_data();
+    void fileThatCannotMove();
+    void failedRunsKeepTheRegisteredSeal();
     void failureAfterStagingThroughTheWindow();
 
 private:
@@ -301,6 +305,104 @@ void TestTransaction::measuredCases()
     QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), nextRun).exitCode, 0);
 
     verifyRegistered(registered, newVersion, userFiles);
+    if (QTest::currentTestFailed())
+        return;
+    uninstallAndVerify(userFiles);
+}
+
+void TestTransaction::fileThatCannotMove_data()
+{
+    QTest::addColumn<QString>("endAt");    // the step the first run is ended at
+    QTest::addColumn<bool>("staged");      // the file held is the new version's in the staging folder, else the earlier one's
+    QTest::addColumn<bool>("heldFirst");   // held during the first run, else only during the next start
+    QTest::addColumn<int>("exitCode");     // of the first run
+    QTest::addColumn<bool>("newVersion");  // installed in the end
+
+    QTest::newRow("an earlier file held: the commit is undone")
+        << QString() << false << true << int(ExitCode::InUse) << false;
+    QTest::newRow("an earlier file held, and the run killed while undoing the commit")
+        << QStringLiteral("half the staging removed") << false << true << StepHook::EndedCode << false;
+    QTest::newRow("killed while moving aside, then an earlier file held when the next start finishes")
+        << QStringLiteral("half moved aside") << false << false << StepHook::EndedCode << false;
+    QTest::newRow("killed before moving in, then a new file held when the next start finishes")
+        << QStringLiteral("merge recorded") << true << false << StepHook::EndedCode << true;
+}
+
+// A re-installation meets a file that cannot be moved (a mount on it here;
+// on Windows, one held open without sharing its deletion): the last one the
+// commit moves. Before the new version's files are in place the commit can
+// only be undone, whatever ends it and whenever the next start comes: the
+// earlier installation is whole and registered again. Once they are, only
+// finished: the next start that can moves the rest in.
+void TestTransaction::fileThatCannotMove()
+{
+    QFETCH(QString, endAt);
+    QFETCH(bool, staged);
+    QFETCH(bool, heldFirst);
+    QFETCH(int, exitCode);
+    QFETCH(bool, newVersion);
+
+    installEarlierVersion();
+    const QMap<QString, QByteArray> userFiles = userFilesIn(EarlierFolder);
+    std::unique_ptr<ReadOnlyBind> holding;
+    if (heldFirst) {
+        holding = std::make_unique<ReadOnlyBind>(host(EarlierFolder) + QStringLiteral("/vc_redist.x86.exe"));
+        if (!holding->isBound())
+            QSKIP(qPrintable(holding->reason()));
+    }
+    QCOMPARE(installUnattended(EarlierFolder, endingAt(endAt)).exitCode, exitCode);
+    if (!heldFirst) {
+        QString folder = host(EarlierFolder);
+        if (staged) {
+            const QDir parent(host(QStringLiteral("D:\\A")));
+            const QStringList working = parent.entryList({ QStringLiteral(".CorvaneLite-new-*") }, QDir::Dirs | QDir::Hidden);
+            QCOMPARE(working.size(), 1);
+            folder = parent.filePath(working.constFirst());
+        }
+        holding = std::make_unique<ReadOnlyBind>(folder + QStringLiteral("/vc_redist.x86.exe"));
+        if (!holding->isBound())
+            QSKIP(qPrintable(holding->reason()));
+    } else {
+        holding.reset();
+    }
+    QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/?") }).exitCode, 0);
+    holding.reset();
+    QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/?") }).exitCode, 0);
+
+    verifyRegistered(EarlierFolder, newVersion, userFiles);
+    if (QTest::currentTestFailed())
+        return;
+    uninstallAndVerify(userFiles);
+}
+
+// Runs that fail after their staging, each writing a manifest of its own,
+// leave the registered installation's manifest good: its uninstaller still
+// removes all of it.
+void TestTransaction::failedRunsKeepTheRegisteredSeal()
+{
+    installEarlierVersion();
+    QMap<QString, QByteArray> userFiles = userFilesIn(EarlierFolder);
+    // Each run finds more of the payload's folders there already, which are
+    // then the user's and left out of its manifest: each manifest differs.
+    QStringList folders;
+    for (auto it = m_newTree.cbegin(); it != m_newTree.cend(); ++it) {
+        if (it.value().startsWith(QLatin1String("folder")) && !it.key().contains(QLatin1Char('/')))
+            folders << it.key();
+    }
+    QVERIFY(folders.size() >= 3);
+    for (int runs = 0; runs <= folders.size(); ++runs) {
+        const QString folder = QStringLiteral("D:\\Failed%1\\CorvaneLite").arg(runs);
+        QMap<QString, QByteArray> inTheWay = { { folder + QStringLiteral("\\bin"), "in the way" } };
+        for (const QString &name : folders.mid(0, runs)) {
+            if (name != QLatin1String("bin"))
+                inTheWay.insert(folder + QLatin1Char('\\') + name + QStringLiteral("\\mine.txt"), "mine");
+        }
+        putFiles(inTheWay);
+        userFiles.insert(inTheWay);
+        QCOMPARE(installUnattended(folder).exitCode, int(ExitCode::FolderNotCreatable));
+    }
+
+    verifyRegistered(EarlierFolder, false, userFiles);
     if (QTest::currentTestFailed())
         return;
     uninstallAndVerify(userFiles);

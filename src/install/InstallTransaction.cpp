@@ -131,30 +131,50 @@ InstallOutcome InstallTransaction::commit()
         return failBeforeCommit(InstallOutcome::NoAccess, QString());
     StepHook::reached("commit recorded");
     if (!moveAside()) {
-        moveBack();
-        return failBeforeCommit(InstallOutcome::InUse, QString());
+        undoMoveAside();
+        return InstallOutcome::InUse;
     }
     return finishFrom(Phase::Merge);
 }
 
-void InstallTransaction::recover()
+// Nothing new is in place yet and the registration is the earlier one's:
+// once every earlier file is back, the run is one that never began its
+// commit, and the record says so before the staging goes. A file that
+// cannot go back keeps the record at the commit, so that the next start
+// tries again with nothing of the run lost.
+void InstallTransaction::undoMoveAside()
+{
+    if (!moveBack()) {
+        WRITE_LOG("the earlier installation in %s is not whole; the next start finishes the installation",
+                  m_record.target.text().toUtf8().constData());
+        return;
+    }
+    if (enter(Phase::Staging))
+        rollBack();
+}
+
+InstallOutcome InstallTransaction::recover()
 {
     const TransactionRecord record = TransactionRecord::read();
     if (record.phase == Phase::None)
-        return;
+        return InstallOutcome::Installed;
     InstallTransaction run(record);
     if (record.phase == Phase::Staging) {
         WRITE_LOG("undoing the installation into %s that was cut off", record.target.text().toUtf8().constData());
         run.rollBack();
-        return;
+        return InstallOutcome::Installed;
     }
     WRITE_LOG("finishing the installation into %s that was cut off", record.target.text().toUtf8().constData());
-    if (record.phase == Phase::Aside)
-        run.moveAside();
-    if (run.finishFrom(std::max(Phase::Merge, record.phase)) == InstallOutcome::Installed) {
+    if (record.phase == Phase::Aside && !run.moveAside()) {
+        run.undoMoveAside();
+        return TransactionRecord::read().phase == Phase::None ? InstallOutcome::Installed : InstallOutcome::InUse;
+    }
+    const InstallOutcome finished = run.finishFrom(std::max(Phase::Merge, record.phase));
+    if (finished == InstallOutcome::Installed) {
         run.removeMovedAside();
         run.finish();
     }
+    return finished;
 }
 
 bool InstallTransaction::enter(Phase phase)
@@ -172,7 +192,13 @@ InstallOutcome InstallTransaction::finishFrom(Phase phase)
         enter(Phase::Merge);
         StepHook::reached("merge recorded");
         CommitFiles files;
-        moveIn(files, QString());
+        if (!moveIn(files, QString())) {
+            // Part of the new installation is in place: the run can only go
+            // on, at the next start, once nothing is in the way any more.
+            WRITE_LOG("the installation into %s is not whole yet; the next start finishes it",
+                      m_record.target.text().toUtf8().constData());
+            return InstallOutcome::InUse;
+        }
         files.removeEmptyFolders(staging());
     }
     if (phase <= Phase::Register) {
@@ -225,37 +251,45 @@ bool InstallTransaction::moveAside()
     return true;
 }
 
-void InstallTransaction::moveBack()
+// True once no earlier file is left aside.
+bool InstallTransaction::moveBack()
 {
     const InstallManifest earlier = InstallManifest::read(aside());
     CommitFiles files;
+    bool whole = true;
     for (const QString &file : earlier.files()) {
-        if (isThere(QDir(aside()).filePath(file)) && !isThere(QDir(target()).filePath(file))
-            && !(makeParents(files, target(), file) && files.move(aside(), target(), file)))
+        if (!isThere(QDir(aside()).filePath(file)))
+            continue;
+        if (isThere(QDir(target()).filePath(file))
+            || !(makeParents(files, target(), file) && files.move(aside(), target(), file))) {
             WRITE_LOG("cannot move back %s", logPath(QDir(aside()).filePath(file)).constData());
+            whole = false;
+        }
     }
+    return whole;
 }
 
 // Whatever the target does not have goes in whole; a folder it has already
 // is entered. Only the uninstaller and the manifest replace files there.
-void InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
+bool InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
 {
     const QFileInfoList entries = QDir(QDir(staging()).filePath(relative))
                                       .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool whole = true;
     for (int i = 0; i < entries.size(); ++i) {
         if (relative.isEmpty() && i == entries.size() / 2)
             StepHook::reached("half moved in");
         const QFileInfo &entry = entries.at(i);
         const QString item = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
         const QFileInfo there(QDir(target()).filePath(item));
+        // A link in the staging folder is nobody's file of this run.
+        if (CommitFiles::isLink(entry))
+            continue;
         bool moved = false;
-        if (CommitFiles::isLink(entry)) {
-            moved = false;
-        } else if (!isThere(there.filePath())) {
+        if (!isThere(there.filePath())) {
             moved = files.move(staging(), target(), item);
         } else if (entry.isDir() && files.isRealFolder(there.filePath())) {
-            moveIn(files, item);
-            moved = files.removeEmptyFolder(staging(), item);
+            moved = moveIn(files, item) && files.removeEmptyFolder(staging(), item);
         } else if (entry.isFile() && there.isFile() && !CommitFiles::isLink(there)
                    && (item == Product::Uninstaller || item == InstallManifest::FileName)) {
             moved = files.replace(staging(), target(), item);
@@ -267,7 +301,10 @@ void InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
         // would replace, and keeps it: the staged one goes.
         if (item == Product::Uninstaller)
             files.removeFile(staging(), item);
+        else
+            whole = false;
     }
+    return whole;
 }
 
 bool InstallTransaction::switchRegistration()

@@ -36,7 +36,10 @@ public:
     // Puts the staged installation in place of the earlier one and
     // registers it. Installed, or the cause: InUse when an earlier file could
     // not be moved aside (the earlier installation is then whole again and
-    // nothing of the run is left), RegistrationFailed when the new one cannot
+    // nothing of the run is left, or, when a file cannot even go back, the
+    // record stays for the next start to finish; also InUse when a staged
+    // file cannot be moved into place, and the record then stays too),
+    // RegistrationFailed when the new one cannot
     // be registered (the next start tries again). Once installed, what the
     // earlier installation leaves goes with removeMovedAside() and finish().
     InstallOutcome commit();
@@ -51,8 +54,10 @@ public:
     // replaces one (which runs regsvr32 on it), and ends the run's record.
     void finish();
 
-    // Finishes or undoes the run that the record names, if any.
-    static void recover();
+    // Finishes or undoes the run that the record names, if any. Installed
+    // once no run is left under way, else the cause that keeps the record
+    // for the next start.
+    static InstallOutcome recover();
 
 private:
     explicit InstallTransaction(const TransactionRecord &record);
@@ -61,8 +66,9 @@ private:
     bool enter(TransactionRecord::Phase phase);
     InstallOutcome finishFrom(TransactionRecord::Phase phase);
     bool moveAside();
-    void moveBack();
-    void moveIn(CommitFiles &files, const QString &relative);
+    bool moveBack();
+    void undoMoveAside();
+    bool moveIn(CommitFiles &files, const QString &relative);
     bool switchRegistration();
     void removeEarlierElsewhere();
     void rollBack();

@@ -39,6 +39,15 @@ OffLineTask::~OffLineTask() = default;
 
 void OffLineTask::doWork()
 {
+    // A run before this one that could not be finished (its registration
+    // failed, an earlier file could not go back) is finished first: a new
+    // run would take its record, and with it the only way to what it left.
+    const InstallOutcome pending = InstallTransaction::recover();
+    if (pending != InstallOutcome::Installed) {
+        WRITE_LOG("an earlier installation run cannot be finished yet");
+        fail(pending);
+        return;
+    }
     // Nothing is removed or written for a run that cannot succeed.
     QString detail;
     const InstallOutcome ready = InstallCheck::check(WindowsPath(installPath), m_archivePath, &detail);

@@ -123,8 +123,12 @@ void StagedInstallation::remove() const
     // The uninstaller, which may undo a run, carries no payload to check the
     // journal against; the staging folder is the installer's own.
     const InstallManifest staged = InstallManifest::readOwn(m_staging);
-    for (const QString &file : staged.files())
-        files.removeFile(m_staging, file);
+    const QStringList &written = staged.files();
+    for (int i = 0; i < written.size(); ++i) {
+        if (i == written.size() / 2)
+            StepHook::reached("half the staging removed");
+        files.removeFile(m_staging, written.at(i));
+    }
     for (const QString &name : { InstallManifest::FileName, InstallManifest::JournalName })
         files.removeFile(m_staging, name);
     // A run killed while it wrote a file left it under its temporary name.

@@ -176,7 +176,11 @@ bool InstallManifest::write(const QString &localFolder, QString *errorText) cons
     }
     // What the journal recorded is in the manifest now.
     folder.removeFile(JournalName);
-    return ManifestSeal::store(content, errorText);
+    const QString registered = getOldInstallPath();
+    const QByteArray registeredText = registered.isEmpty()
+        ? QByteArray()
+        : OpenFolder::open(QDir::cleanPath(WindowsPath(registered).local())).readAll(FileName, MaxSize);
+    return ManifestSeal::store(content, registeredText, errorText);
 }
 
 QByteArray InstallManifest::text() const

@@ -29,13 +29,17 @@ QStringList storedDigests()
 
 } // namespace
 
-bool store(const QByteArray &manifestText, QString *errorText)
+bool store(const QByteArray &manifestText, const QByteArray &registeredText, QString *errorText)
 {
     QStringList digests = storedDigests();
     digests.removeAll(digestOf(manifestText));
     digests.prepend(digestOf(manifestText));
+    QStringList kept = digests.mid(0, Kept);
+    const QString registered = digestOf(registeredText);
+    if (!kept.contains(registered) && digests.contains(registered))
+        kept.append(registered);
     RegistryKey entry(Product::UninstallKey);
-    if (entry.setValue(ValueName, digests.mid(0, Kept).join(QLatin1Char(' '))))
+    if (entry.setValue(ValueName, kept.join(QLatin1Char(' '))))
         return true;
     *errorText = entry.errorText();
     return false;

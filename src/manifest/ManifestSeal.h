@@ -14,9 +14,11 @@ namespace ManifestSeal {
 extern const QString ValueName;
 
 // Records manifestText as a manifest the installer wrote; the last few stay
-// good, so that an upgrade ended half-way leaves both its manifests good. False, with the
-// registry's reason, when the value cannot be written.
-bool store(const QByteArray &manifestText, QString *errorText);
+// good, so that an upgrade ended half-way leaves both its manifests good.
+// registeredText, the registered installation's manifest as it lies, stays
+// good too if it is: runs that failed before their commit never push it out.
+// False, with the registry's reason, when the value cannot be written.
+bool store(const QByteArray &manifestText, const QByteArray &registeredText, QString *errorText);
 
 // True when manifestText is exactly one of those last stored.
 bool matches(const QByteArray &manifestText);
