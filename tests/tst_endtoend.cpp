@@ -76,6 +76,7 @@ private slots:
 
     void install();
     void replaceEarlierInstallation();
+    void virtualCameraUnregisteredFromACopy();
     void productRunning();
 
 private:
@@ -108,10 +109,13 @@ void TestEndToEnd::init()
 {
     m_root = newSystemRoot();
     // Replacing an installation unregisters its virtual camera with
-    // regsvr32: the emulated computer's records the call instead.
+    // regsvr32: the emulated computer's records the call instead, and what
+    // the library it was given holds.
     if (Platform::isEmulated())
         QVERIFY(putSystemProgram(QStringLiteral("regsvr32"),
-                                 "#!/bin/sh\nprintf 'regsvr32 %s\\n' \"$*\" >> \"$TAVIO_STANDIN_LOG\"\n"));
+                                 "#!/bin/sh\n"
+                                 "library=$(printf %s \"$1\" | tr '\\\\' /)\n"
+                                 "printf 'regsvr32 %s [%s]\\n' \"$*\" \"$(cat \"$library\")\" >> \"$TAVIO_STANDIN_LOG\"\n"));
     qputenv("TAVIO_STANDIN_LOG", QFile::encodeName(m_scratch.filePath(QStringLiteral("standin.log"))));
     QFile::remove(m_scratch.filePath(QStringLiteral("standin.log")));
 }
@@ -203,15 +207,34 @@ void TestEndToEnd::replaceEarlierInstallation()
     const QString second = QStringLiteral("D:/Tools/CorvaneLite");
     installInto(first, false);
     verifyInstalledIn(first);
-    QFile::remove(m_scratch.filePath(QStringLiteral("standin.log")));
 
     // The page offers the first folder again; the user types the other one.
     installInto(second, true);
     verifyInstalledIn(second);
     QVERIFY(!exists(first));
     QVERIFY(!exists(QStringLiteral("D:\\Apps")));
-    if (Platform::isEmulated())
-        QTRY_VERIFY(standInLog().contains(QStringLiteral("regsvr32 %1\\bin\\32bit\\CVNCam.dll /u /s").arg(first)));
+}
+
+// Replacing an installation unregisters the virtual camera the product
+// registered, which lies in the installation folder.
+void TestEndToEnd::virtualCameraUnregisteredFromACopy()
+{
+    if (!Platform::isEmulated())
+        QSKIP("the emulated computer's regsvr32 records what it is given");
+    const QString first = QStringLiteral("D:\\Apps\\CorvaneLite");
+    installInto(first, false);
+    writeFile(first + QStringLiteral("\\bin\\32bit\\CVNCam.dll"), "the virtual camera");
+    installInto(QStringLiteral("D:\\Tools\\CorvaneLite"), true);
+
+    // regsvr32 runs the library's code as an administrator: it loads a copy
+    // in a folder of the administrators', not the file in a folder the user
+    // may change, and the copy goes afterwards.
+    QTRY_COMPARE(standInLog().filter(QStringLiteral("regsvr32 ")).size(), 1);
+    const QString call = standInLog().filter(QStringLiteral("regsvr32 ")).constFirst();
+    QVERIFY2(call.endsWith(QStringLiteral("\\CVNCam.dll /u /s [the virtual camera]")), qPrintable(call));
+    QVERIFY2(!call.contains(first, Qt::CaseInsensitive), qPrintable(call));
+    const QString copy = call.section(QLatin1Char(' '), 1, 1).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QVERIFY2(!QFileInfo::exists(QFileInfo(copy).path()), qPrintable(copy));
 }
 
 // With the product running the installer only says so, and writes nothing.

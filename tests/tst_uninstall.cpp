@@ -124,7 +124,8 @@ void TestUnInstall::putStandIn(bool present)
     if (present && Platform::isEmulated()) {
         QVERIFY(putSystemProgram(QStringLiteral("regsvr32"),
                                  "#!/bin/sh\nsleep 0.5\nprintf '%s\\n' \"$@\" >> '" + record + "'\n"
-                                 "[ -e \"$TAVIO_TEST_LIBRARY\" ] && echo 'library there' >> '" + record + "'\n"));
+                                 "library=$(printf %s \"$1\" | tr '\\\\' /)\n"
+                                 "[ -e \"$library\" ] && echo 'library there' >> '" + record + "'\n"));
     } else if (Platform::isEmulated()) {
         QFile::remove(host(QStringLiteral("C:\\Windows\\System32\\regsvr32.exe")));
     }
@@ -459,17 +460,21 @@ void TestUnInstall::regsvr32()
     const QString folder = QStringLiteral("D:/Program Files (x86)/CorvaneLite");
     install(folder);
     record(QStringLiteral("D:/Program Files (x86)/CorvaneLite\\CorvaneLiteUninstall.exe"));
-    qputenv("TAVIO_TEST_LIBRARY", QFile::encodeName(host(folder + QStringLiteral("/bin/32bit/CVNCam.dll"))));
 
     QCOMPARE(runRemoval(), QList<bool>{ true });
     QVERIFY(!exists(folder));
 
     if (present) {
-        // Done by the time the removal ends, and before the library went.
-        const QByteArray call = "D:\\Program Files (x86)\\CorvaneLite\\bin\\32bit\\CVNCam.dll\n/u\n/s\n";
-        QCOMPARE(standInRecord(), call + "library there\n");
+        // Done by the time the removal ends, on a copy of the library in a
+        // folder of the administrators' (it runs the library's code), which
+        // was there while regsvr32 ran and is gone now.
+        const QList<QByteArray> call = standInRecord().split('\n');
+        QCOMPARE(call.mid(1), (QList<QByteArray>{ "/u", "/s", "library there", "" }));
+        const QString library = QString::fromUtf8(call.constFirst());
+        QVERIFY2(library.endsWith(QStringLiteral("\\CVNCam.dll")) && !library.startsWith(QStringLiteral("D:")), qPrintable(library));
+        QVERIFY(!QFileInfo::exists(QFileInfo(QString(library).replace(QLatin1Char('\\'), QLatin1Char('/'))).path()));
         QTest::qWait(300); // a second call would have been started by now
-        QCOMPARE(standInRecord(), call + "library there\n");
+        QCOMPARE(standInRecord().count('\n'), 4);
     } else if (!Platform::isEmulated()) {
         QVERIFY(m_debug->contains(QStringLiteral("regsvr32 #1 succeeded: ")));
     } else {

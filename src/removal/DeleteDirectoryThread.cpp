@@ -4,6 +4,7 @@
 #include "log/Log.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
+#include "platform/RunningProgram.h"
 #include "manifest/InstallManifest.h"
 #include "payload/PayloadListing.h"
 #include "platform/NewFile.h"
@@ -106,6 +107,10 @@ WindowsPath DeleteDirectoryThread::installFolder() const
     return WindowsPath(m_currentAppPath);
 }
 
+// regsvr32 loads the library and runs its code with administrator rights.
+// The installation folder may be the user's to change (a folder of D:\):
+// the library is copied through the folder held open into a folder only
+// administrators can change, and the copy is what regsvr32 loads.
 void DeleteDirectoryThread::uninstallDirectShowVCam()
 {
     if (m_currentAppPath.isEmpty()) {
@@ -116,10 +121,32 @@ void DeleteDirectoryThread::uninstallDirectShowVCam()
         DEBUG_LINE << "not entering" << m_currentAppPath;
         return;
     }
+    const QFileInfo library(QString(VirtualCameraLibrary).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const OpenFolder libraryFolder = SafeRemove::open(localFolder(installFolder())).folderAt(library.path());
+    if (libraryFolder.status(library.fileName()).kind != OpenFolder::Kind::File)
+        return;
+    const QString privateFolder = Platform::makePrivateFolder(library.completeBaseName() + QLatin1Char('-'));
+    if (privateFolder.isEmpty()
+        || !libraryFolder.copy(library.fileName(), OpenFolder::open(privateFolder), library.fileName())) {
+        WRITE_LOG("cannot copy %s to unregister it: %s", logPath(libraryFolder.filePath(library.fileName())).constData(),
+                  libraryFolder.errorText().toUtf8().constData());
+        if (!privateFolder.isEmpty())
+            QDir(privateFolder).removeRecursively();
+        return;
+    }
+    const QString copy = QDir(privateFolder).filePath(library.fileName());
+    if (unregister(WindowsPath::fromLocal(copy).native())) {
+        QDir(privateFolder).removeRecursively();
+    } else {
+        // Still read by regsvr32.
+        Platform::removeNowOrAtRestart(copy);
+        Platform::removeNowOrAtRestart(privateFolder);
+    }
+}
 
-    const QString library = (installFolder() / VirtualCameraLibrary).native();
-    DEBUG_LINE << library;
-
+// True once regsvr32 has ended, or never started.
+bool DeleteDirectoryThread::unregister(const QString &library)
+{
     // regsvr32 is a Windows program: it gets the library in Windows form.
     auto *regsvr32 = new QProcess;
     Platform::setUpProgram(*regsvr32, WindowsPath(QStringLiteral("regsvr32")),
@@ -129,13 +156,13 @@ void DeleteDirectoryThread::uninstallDirectShowVCam()
     if (!regsvr32->waitForStarted(RegisterWait)) {
         DEBUG_LINE << "regsvr32 #1 failed: " << regsvr32->errorString();
         delete regsvr32;
-        return;
+        return true;
     }
     DEBUG_LINE << "regsvr32 #1 succeeded: ";
-    // The library must still be there while regsvr32 reads it; "bin" is
-    // deleted right after this.
-    if (!Platform::waitOrLeaveRunning(regsvr32, RegisterWait))
-        WRITE_LOG("regsvr32 still running after %d ms", RegisterWait);
+    if (Platform::waitOrLeaveRunning(regsvr32, RegisterWait))
+        return true;
+    WRITE_LOG("regsvr32 still running after %d ms", RegisterWait);
+    return false;
 }
 
 void DeleteDirectoryThread::deletePluginDlls()

@@ -55,6 +55,7 @@ public:
 
 private:
     void uninstallDirectShowVCam();
+    static bool unregister(const QString &library);
     void deletePluginDlls();
     bool deleteFilesAndFolders();
     void deleteInstalledItems(const WindowsPath &folder);
