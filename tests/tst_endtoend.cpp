@@ -189,13 +189,11 @@ void TestEndToEnd::install()
     installInto(DefaultFolder, false);
     verifyInstalledIn(DefaultFolder);
 
-    // The runtime installer quietly, then the product in its own folder.
-    QTRY_COMPARE_WITH_TIMEOUT(standInLog(),
-                              (QStringList{
-                                  host(DefaultFolder + QStringLiteral("\\vc_redist.x86.exe")) + QStringLiteral(" /q /norestart"),
-                                  host(DefaultFolder + QStringLiteral("\\bin\\32bit")),
-                              }),
-                              BusyMachineWait);
+    // The runtime installer quietly, a copy of the payload's, then the
+    // product in its own folder.
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog().size(), 2, BusyMachineWait);
+    QVERIFY2(ranRuntimeInstallerCopy(standInLog().constFirst()), qPrintable(standInLog().constFirst()));
+    QCOMPARE(standInLog().constLast(), host(DefaultFolder + QStringLiteral("\\bin\\32bit")));
     QVERIFY(exists(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\Corvane\\vc_redist.x86.exe")));
 }
 

@@ -275,9 +275,10 @@ void TestLifeCycle::unattendedLifeCycle()
     const Run install = installUnattended(SpacedFolder);
     QCOMPARE(install.exitCode, int(ExitCode::Success));
     verifyInstalledIn(SpacedFolder);
-    // The runtime installer ran; the product was not started.
-    QCOMPARE(standInRuns(m_scratch.filePath(QStringLiteral("standin.log"))),
-             QStringList{ host(SpacedFolder + QStringLiteral("\\vc_redist.x86.exe")) + QStringLiteral(" /q /norestart") });
+    // The runtime installer ran, a copy of the payload's; the product was not started.
+    const QStringList runs = standInRuns(m_scratch.filePath(QStringLiteral("standin.log")));
+    QCOMPARE(runs.size(), 1);
+    QVERIFY2(ranRuntimeInstallerCopy(runs.constFirst()), qPrintable(runs.constFirst()));
     const QByteArray log = readFile(logFile());
     QVERIFY(log.contains("installPath = " + SpacedFolder.toUtf8()));
     QVERIFY(log.contains("exit code 0"));

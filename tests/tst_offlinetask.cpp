@@ -97,10 +97,14 @@ QByteArray runtimeInstallerStandIn()
     return standInProgram(QStringLiteral("vc_redist.x86.exe"));
 }
 
-// How the stand-in records a run of the runtime installer in the folder.
-QString runtimeInstallerRun(const QString &folder)
+// A run of the runtime installer from a copy of the payload's, in a folder
+// of the administrators' own, which is gone once the run has ended (ended:
+// it has; a program left running keeps it until the next restart on
+// Windows).
+bool ranFromPrivateCopy(const QString &record, bool ended = true)
 {
-    return QDir::toNativeSeparators(host(folder + QStringLiteral("/vc_redist.x86.exe"))) + QStringLiteral(" /q /norestart");
+    QString program;
+    return ranRuntimeInstallerCopy(record, &program) && !(ended && QFileInfo::exists(QFileInfo(program).path()));
 }
 
 // The worker's signals as the progress page gets them: queued to the GUI
@@ -488,7 +492,8 @@ void TestOffLineTask::fontsAreCopiedAndRecorded()
 {
     // An older read-only copy of one font, another program's font, another
     // program's font file under the name of one of ours, a stale record of
-    // another, and two things in the payload's fonts folder that are not fonts.
+    // another, and a file and a folder of the user's in the installation's
+    // fonts folder.
     writeReadOnlyFile(FontsFolder + QStringLiteral("\\CorvaneSans-Bold.ttf"), "old");
     RegistryKey(FontsKey).setValue(QStringLiteral("Arial (TrueType)"), QStringLiteral("arial.ttf"));
     writeFile(FontsFolder + QStringLiteral("\\DejaVuSerif.ttf"), "another program's copy");
@@ -524,15 +529,14 @@ void TestOffLineTask::fontsAreCopiedAndRecorded()
     QCOMPARE(fontsKey.value(QStringLiteral("Arial (TrueType)")), QStringLiteral("arial.ttf"));
     QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("DejaVu Serif (TrueType) stays with DejaVuSerif.ttf"));
 
-    // Copied in name order, ignoring case; files only, and only fonts recorded.
-    copied.prepend(QStringLiteral("about.txt"));
+    // The payload's, copied in name order, ignoring case.
     QStringList order;
     for (const QString &line : m_debug->containing(QStringLiteral("installFonts"))) {
         const QString quoted = line.section(QLatin1Char('/'), -1);
         order << quoted.left(quoted.indexOf(QLatin1Char('"')));
     }
     QCOMPARE(order, copied);
-    QVERIFY(exists(FontsFolder + QStringLiteral("\\about.txt")));
+    QVERIFY(!exists(FontsFolder + QStringLiteral("\\about.txt")));
     QVERIFY(!exists(FontsFolder + QStringLiteral("\\extra")));
     if (!Platform::isEmulated())
         return;
@@ -577,8 +581,9 @@ void TestOffLineTask::runtimeInstaller()
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
 
-    // Started once, straight from the installation this process wrote.
-    QCOMPARE(standInLog(), QStringList{ runtimeInstallerRun(folder) });
+    // Started once, from a copy of the payload's; the per-user copy is the payload's too.
+    QCOMPARE(standInLog().size(), 1);
+    QVERIFY2(ranFromPrivateCopy(standInLog().constFirst()), qPrintable(standInLog().constFirst()));
     QCOMPARE(readFile(copy), runtimeInstallerStandIn());
 }
 
@@ -594,10 +599,11 @@ void TestOffLineTask::slowRuntimeInstallerIsLeftRunning()
 
     QVERIFY(runOnce());
     QCOMPARE(m_page->events, ExtractionSteps + RegistrationSteps);
-    const QString started = runtimeInstallerRun(InstallFolder);
     // Started, not waited for; where 32-bit code is emulated its start
     // alone may take longer than the wait.
-    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), QStringList{ started }, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog().size(), 1, 20000);
+    const QString started = standInLog().constFirst();
+    QVERIFY2(ranFromPrivateCopy(started, false), qPrintable(started));
 
     // Neither the end of the run nor the end of the worker stops it; the
     // page deletes its thread first, then the worker.
@@ -610,8 +616,6 @@ void TestOffLineTask::dataFolderCannotBeMade()
 {
     // A file where the per-user data folder belongs.
     writeFile(AppData + QStringLiteral("\\Corvane"), "in the way");
-    writeFile(InstallFolder + QStringLiteral("/vc_redist.x86.exe"), runtimeInstallerStandIn());
-    QFile::setPermissions(host(InstallFolder + QStringLiteral("/vc_redist.x86.exe")), Executable);
 
     OffLineTask task;
     task.installPath = InstallFolder;
@@ -626,8 +630,6 @@ void TestOffLineTask::dataFolderCannotBeMade()
 // Without APPDATA the per-user folder would be a folder at the drive's root.
 void TestOffLineTask::runtimeInstallerWithoutAppData()
 {
-    writeFile(InstallFolder + QStringLiteral("/vc_redist.x86.exe"), runtimeInstallerStandIn());
-    QFile::setPermissions(host(InstallFolder + QStringLiteral("/vc_redist.x86.exe")), Executable);
     const QStringList rootBefore = QDir(host(QStringLiteral("C:\\"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     qunsetenv("APPDATA");
 
@@ -639,25 +641,29 @@ void TestOffLineTask::runtimeInstallerWithoutAppData()
 
     QCOMPARE(QDir(host(QStringLiteral("C:\\"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
     QCOMPARE(labels.count(), 1);
-    QCOMPARE(standInLog(), QStringList{ runtimeInstallerRun(InstallFolder) });
+    QCOMPARE(standInLog().size(), 1);
+    QVERIFY2(ranFromPrivateCopy(standInLog().constFirst()), qPrintable(standInLog().constFirst()));
 }
 
-// Only the payload's own fonts go into the system: not what a link in the
-// installation folder leads to.
+// Only the payload's own fonts go into the system, from the payload: not
+// what a link in the installation folder leads to, nor a font of the user's
+// under one of their names.
 void TestOffLineTask::fontsFolderThatIsALink()
 {
     if (!Platform::isEmulated())
         QSKIP("QFile::link makes shell links on Windows, and Wine makes no folder links");
     writeFile(QStringLiteral("D:\\Elsewhere\\Private.ttf"), QByteArray("\0\1\0\0", 4));
+    writeFile(QStringLiteral("D:\\Elsewhere\\CorvaneSans-Bold.ttf"), QByteArray("\0\1\0\0 the user's", 15));
     makeLink(QStringLiteral("D:\\Elsewhere"), InstallFolder + QStringLiteral("/fonts"));
-    const auto fontsBefore = snapshot(FontsFolder);
 
     OffLineTask task;
     task.installPath = InstallFolder;
     task.installFonts();
 
-    QCOMPARE(snapshot(FontsFolder), fontsBefore);
-    QVERIFY(readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("not following"));
+    QVERIFY(!exists(FontsFolder + QStringLiteral("\\Private.ttf")));
+    QCOMPARE(readFile(FontsFolder + QStringLiteral("\\CorvaneSans-Bold.ttf")).left(4), QByteArray("\0\1\0\0", 4));
+    QVERIFY(!readFile(FontsFolder + QStringLiteral("\\CorvaneSans-Bold.ttf")).contains("the user's"));
+    QCOMPARE(RegistryKey(FontsKey).value(QStringLiteral("DejaVu Sans Bold (TrueType)")), QStringLiteral("CorvaneSans-Bold.ttf"));
 }
 
 TAVIO_TEST_GUILESS_MAIN(TestOffLineTask)

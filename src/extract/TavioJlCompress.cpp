@@ -8,8 +8,70 @@
 #include <QFileInfo>
 
 #include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+#include <unzip.h>
+
+#include <libdeflate.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace Tavio {
+
+namespace {
+
+// Decodes the frames that hold the entry's data, one at a time.
+bool writeSolidEntry(const SolidArchive &solid, const QString &entryName, QFile &out, QFile::Permissions *permissions)
+{
+    const auto listed = std::find_if(solid.entries().cbegin(), solid.entries().cend(),
+                                     [&entryName](const SolidArchive::Entry &entry) { return entry.name == entryName; });
+    if (!solid.isValid() || listed == solid.entries().cend() || listed->isFolder() || listed->isSymbolicLink())
+        return false;
+    *permissions = listed->permissions();
+    const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx *)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    quint32 crc = 0;
+    quint64 done = 0;
+    for (const SolidArchive::Frame &frame : solid.frames()) {
+        const quint64 at = listed->offset + done;
+        if (done == listed->size)
+            break;
+        if (at < frame.offset || at >= frame.offset + frame.size)
+            continue;
+        std::unique_ptr<char[]> data(new char[frame.size]);
+        const size_t size = ZSTD_decompressDCtx(context.get(), data.get(), size_t(frame.size), frame.packed, size_t(frame.packedSize));
+        if (ZSTD_isError(size) || size != frame.size)
+            return false;
+        const quint64 count = qMin(frame.offset + frame.size - at, listed->size - done);
+        const char *part = data.get() + (at - frame.offset);
+        crc = libdeflate_crc32(crc, part, size_t(count));
+        if (out.write(part, qint64(count)) != qint64(count))
+            return false;
+        done += count;
+    }
+    return done == listed->size && crc == listed->crc;
+}
+
+// QuaZipFile compares the checksum when the entry is closed.
+bool writeZipEntry(QFile &file, const QString &entryName, QFile &out, QFile::Permissions *permissions)
+{
+    QuaZip archive(&file);
+    archive.setFileNameCodec(ArchiveNameCodec::instance());
+    QuaZipFileInfo64 info;
+    if (!archive.open(QuaZip::mdUnzip) || !archive.setCurrentFile(entryName) || !archive.getCurrentFileInfo(&info))
+        return false;
+    // A Unix mode only from an entry made on Unix ("version made by" host 3).
+    if ((info.versionCreated >> 8) == 3)
+        *permissions = info.getPermissions();
+    QuaZipFile entry(&archive);
+    if (!entry.open(QIODevice::ReadOnly) || !JlCompress::copyStream(entry, out))
+        return false;
+    entry.close();
+    return entry.getZipError() == UNZ_OK;
+}
+
+} // namespace
 
 ExtractionResult JlCompress::extract(const QString &archivePath, const QString &targetFolder,
                                      const BeforeWrite &beforeWrite)
@@ -45,6 +107,21 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
     if (!archive)
         return false;
     return Extraction(*archive, QFileInfo(destination).absolutePath(), {}).runOne(entryName, destination).ok();
+}
+
+bool JlCompress::extractEntry(const QString &archivePath, const QString &entryName, const QString &destination)
+{
+    QFile file(archivePath);
+    QFile out(destination);
+    if (!file.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QFile::Permissions permissions;
+    const bool written = SolidArchive::isSolid(file) ? writeSolidEntry(SolidArchive(file), entryName, out, &permissions)
+                                                      : writeZipEntry(file, entryName, out, &permissions);
+    if (written && out.flush() && (!permissions || out.setPermissions(permissions)))
+        return true;
+    out.remove();
+    return false;
 }
 
 bool JlCompress::copyStream(QIODevice &source, QIODevice &destination)

@@ -66,6 +66,14 @@ public:
     // A destination ending in "/" is a folder. True when written or tolerated.
     static bool extractFile(QuaZip *archive, const QString &entryName, const QString &destination);
 
+    // Writes the file entry entryName of the archive file (a ZIP archive or
+    // a solid payload) to destination, a new file, its data checked against
+    // the entry's checksum. For a program that is to run with administrator
+    // rights: its bytes come from the archive, never from an installation
+    // folder that somebody else may change. False, with nothing left at
+    // destination, when the entry is missing, damaged or cannot be written.
+    static bool extractEntry(const QString &archivePath, const QString &entryName, const QString &destination);
+
     // Copies source into destination until the source reports its end.
     // True when every byte was read and written.
     static bool copyStream(QIODevice &source, QIODevice &destination);

@@ -7,7 +7,9 @@
 #include "install/InstallFolder.h"
 #include "install/InstallCheck.h"
 #include "install/InstallTransaction.h"
+#include "install/PayloadCopies.h"
 #include "log/Log.h"
+#include "payload/PayloadListing.h"
 #include "platform/OpenFolder.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -144,52 +146,54 @@ bool OffLineTask::remakeFolder()
     return true;
 }
 
+// The runtime installer that runs with this process's administrator rights
+// is a copy of the payload's, in a folder of the administrators' own: the
+// one in the installation folder is any user's to swap when that folder is
+// theirs to write (a folder of D:\), and so is the per-user copy.
 void OffLineTask::installVc_r()
 {
-    const WindowsPath installer(Product::runtimeInstallerIn(WindowsPath(installPath)).native());
-    DEBUG_LINE << installer;
+    DEBUG_LINE << Product::runtimeInstallerIn(WindowsPath(installPath)).native();
 
     // Without APPDATA the per-user folder would be a folder at the drive's
     // root, anybody's; the copy is then left out, the installation not.
+    OpenFolder dataFolder;
     const QString appData = systemEnvironmentValue(QStringLiteral("APPDATA"));
     if (appData.isEmpty()) {
-        WRITE_LOG("APPDATA is not set: no per-user copy of %s", installer.text().toUtf8().constData());
-    } else if (!copyRuntimeInstaller(installer, WindowsPath(appData + DataFolder))) {
+        WRITE_LOG("APPDATA is not set: no per-user copy of %s", Product::RuntimeInstaller.toUtf8().constData());
+    } else if (!(dataFolder = makeDataFolder(WindowsPath(appData + DataFolder))).isOpen()) {
         return;
     }
 
     emit flushLabel(QStringLiteral("正在安装%1所需的VC库...").arg(Product::Brand));
-    runRuntimeInstaller(installer);
+    PayloadCopies copies(m_archivePath);
+    const QString installer = copies.extract(Product::RuntimeInstaller);
+    if (installer.isEmpty())
+        return;
+    if (dataFolder.isOpen() && !copies.folder().copy(Product::RuntimeInstaller, dataFolder, Product::RuntimeInstaller))
+        WRITE_LOG("cannot copy to %s: %s", logPath(dataFolder.filePath(Product::RuntimeInstaller)).constData(),
+                  copies.folder().errorText().toUtf8().constData());
+    if (!runRuntimeInstaller(WindowsPath::fromLocal(installer)))
+        copies.keepUntilRestart();
 }
 
 // The product looks for the runtime installer in its per-user data folder.
-// False when that folder cannot be made, which skips the runtime step. The
-// folder is the user's: it is opened from its drive, never through a link,
-// and the copy is written anew in it, never through a file that was there.
-bool OffLineTask::copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder)
+// Not open when that folder cannot be made, which skips the runtime step.
+// The folder is the user's: it is opened from its drive, never through a
+// link, and the copy is written anew in it, never through a file that was
+// there.
+OpenFolder OffLineTask::makeDataFolder(const WindowsPath &dataFolder)
 {
     const QFileInfo data(QDir::cleanPath(dataFolder.local()));
     const OpenFolder folder = SafeRemove::open(data.path()).makeFolder(data.fileName());
-    if (!folder.isOpen()) {
+    if (!folder.isOpen())
         WRITE_LOG("TAVIO_DATA_PATH.mkdir fail");
-        return false;
-    }
-    const QFileInfo source(QDir::cleanPath(installer.local()));
-    const OpenFolder sourceFolder = SafeRemove::open(source.path());
-    if (sourceFolder.status(source.fileName()).kind == OpenFolder::Kind::Missing)
-        return true;
-    if (!sourceFolder.copy(source.fileName(), folder, Product::RuntimeInstaller))
-        WRITE_LOG("cannot copy to %s: %s", logPath(folder.filePath(Product::RuntimeInstaller)).constData(),
-                  sourceFolder.errorText().toUtf8().constData());
-    return true;
+    return folder;
 }
 
-// The installer runs from the installation folder, which this elevated process
-// has just written, and not from the per-user copy, which any program of the
-// user could swap before it starts with administrator rights. It is started
-// as a program with its arguments, never through a command interpreter, so
-// that spaces, "&", "%" and non-ASCII characters in the path stay part of it.
-void OffLineTask::runRuntimeInstaller(const WindowsPath &installer)
+// Started as a program with its arguments, never through a command
+// interpreter, so that spaces, "&", "%" and non-ASCII characters in the
+// path stay part of it. False when it is left running.
+bool OffLineTask::runRuntimeInstaller(const WindowsPath &installer)
 {
     const QStringList arguments = { QStringLiteral("/q"), QStringLiteral("/norestart") };
     // scripts/walkthrough shows this line (the function's name and values).
@@ -201,36 +205,51 @@ void OffLineTask::runRuntimeInstaller(const WindowsPath &installer)
     if (!process->waitForStarted(m_installerStartWait))
         DEBUG_LINE << process->errorString();
     // An installer still busy after the wait is left to finish on its own.
-    Platform::waitOrLeaveRunning(process, m_installerFinishWait);
+    return Platform::waitOrLeaveRunning(process, m_installerFinishWait);
 }
 
+// The payload's fonts, copied from the payload itself: never what the user
+// may have put into the installation folder's fonts folder, nor what a link
+// there leads to.
 void OffLineTask::installFonts()
 {
     const WindowsPath sourceFolder = WindowsPath(installPath) / QStringLiteral("fonts");
     QList<WindowsPath> installed;
-    // Only the payload's own fonts: never what a link in the installation
-    // folder leads to.
-    const OpenFolder source = SafeRemove::open(QDir::cleanPath(sourceFolder.local()));
     const OpenFolder fonts = OpenFolder::open(QDir::cleanPath(FontsFolder.local()));
-    QStringList names = source.entries();
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    for (const QString &name : qAsConst(names)) {
-        if (source.status(name).kind != OpenFolder::Kind::File)
-            continue;
+    PayloadCopies copies(m_archivePath);
+    for (const QString &entry : payloadFonts()) {
+        const QString name = QFileInfo(entry).fileName();
         // The start-up benchmark takes the first of these lines for the
         // start of the font step.
         DEBUG_LINE << sourceFolder.text() + QLatin1Char('/') + name;
+        if (copies.extract(entry).isEmpty())
+            continue;
         // A font the system holds open cannot be replaced; the old one then stays.
-        if (!source.copy(name, fonts, name))
+        if (!copies.folder().copy(name, fonts, name))
             WRITE_LOG("cannot copy %s: %s", (FontsFolder / name).text().toUtf8().constData(),
-                      source.errorText().toUtf8().constData());
+                      copies.folder().errorText().toUtf8().constData());
         if (registerFont(name))
             installed.append(FontsFolder / name);
     }
     // One announcement for all: every running program rereads its fonts.
     Platform::announceFonts(installed);
     emit flushLabel(QStringLiteral("正在安装主播喜欢的字体..."));
+}
+
+// The files of the payload's "fonts" folder (not of folders below it), in
+// the order of their names.
+QStringList OffLineTask::payloadFonts() const
+{
+    const QString folder = QStringLiteral("fonts/");
+    QStringList names;
+    for (const QString &name : PayloadListing(m_archivePath).names()) {
+        if (name.startsWith(folder, Qt::CaseInsensitive) && name.size() > folder.size()
+            && !name.midRef(folder.size()).contains(QLatin1Char('/')))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
 }
 
 // Windows loads the fonts that the registry records, at sign-in; a file that

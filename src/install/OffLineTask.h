@@ -2,6 +2,7 @@
 
 #include "globalinclude.h"
 #include "install/InstallOutcome.h"
+#include "platform/OpenFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -64,8 +65,9 @@ public:
 private:
     void fail(InstallOutcome cause);
     bool remakeFolder();
-    static bool copyRuntimeInstaller(const WindowsPath &installer, const WindowsPath &dataFolder);
-    void runRuntimeInstaller(const WindowsPath &installer);
+    static OpenFolder makeDataFolder(const WindowsPath &dataFolder);
+    bool runRuntimeInstaller(const WindowsPath &installer);
+    QStringList payloadFonts() const;
     static bool registerFont(const QString &fileName);
     static bool isFontFile(const QString &recorded);
 

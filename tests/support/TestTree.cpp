@@ -147,6 +147,16 @@ QStringList standInRuns(const QString &logFile)
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+bool ranRuntimeInstallerCopy(const QString &record, QString *runtimeInstaller)
+{
+    const QString arguments = QStringLiteral(" /q /norestart");
+    const QFileInfo program(QDir::fromNativeSeparators(record.left(record.size() - arguments.size())));
+    if (runtimeInstaller)
+        *runtimeInstaller = program.absoluteFilePath();
+    return record.endsWith(arguments) && program.fileName() == QLatin1String("vc_redist.x86.exe")
+        && !program.absoluteFilePath().startsWith(QDir::fromNativeSeparators(host(QStringLiteral("D:\\"))), Qt::CaseInsensitive);
+}
+
 QString host(const QString &windowsPath)
 {
     return WindowsPath(windowsPath).local();

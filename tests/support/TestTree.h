@@ -51,6 +51,12 @@ QByteArray standInProgram(const QString &entry);
 // the file is missing.
 QStringList standInRuns(const QString &logFile);
 
+// Whether a stand-in's record is a quiet run of the runtime installer from a
+// copy of the payload's outside the drive D: where installations go: the
+// elevated installer never runs the file in an installation folder, which
+// its user may swap. The program file of the run in runtimeInstaller.
+bool ranRuntimeInstallerCopy(const QString &record, QString *runtimeInstaller = nullptr);
+
 // One of Windows' own programs on the emulated computer of the moment: the
 // script, executable, as <name>.exe in its System32 folder, where programs
 // started by bare name ("regsvr32") are found. False when it cannot be

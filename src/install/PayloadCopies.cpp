@@ -1,0 +1,40 @@
+#include "install/PayloadCopies.h"
+
+#include "extract/TavioJlCompress.h"
+#include "log/Log.h"
+#include "platform/RunningProgram.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+PayloadCopies::PayloadCopies(const QString &archive)
+    : m_archive(archive)
+{
+}
+
+PayloadCopies::~PayloadCopies()
+{
+    if (m_folder.isEmpty())
+        return;
+    m_opened = OpenFolder();
+    if (!m_inUse) {
+        QDir(m_folder).removeRecursively();
+        return;
+    }
+    for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        Platform::removeNowOrAtRestart(QDir(m_folder).filePath(name));
+    Platform::removeNowOrAtRestart(m_folder);
+}
+
+QString PayloadCopies::extract(const QString &entryName)
+{
+    if (m_folder.isEmpty()) {
+        m_folder = Platform::makePrivateFolder(QStringLiteral("TavioInstall-"));
+        m_opened = m_folder.isEmpty() ? OpenFolder() : OpenFolder::open(m_folder);
+    }
+    const QString copy = QDir(m_folder).filePath(QFileInfo(entryName).fileName());
+    if (m_opened.isOpen() && Tavio::JlCompress::extractEntry(m_archive, entryName, copy))
+        return copy;
+    WRITE_LOG("cannot write the payload's %s to %s", entryName.toUtf8().constData(), logPath(copy).constData());
+    return QString();
+}

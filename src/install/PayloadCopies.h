@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/OpenFolder.h"
+
+#include <QString>
+
+// Files of the payload written into a new folder that only administrators
+// and the system can change, for this elevated process to run or copy from:
+// the installation folder may be one an ordinary user can write, who could
+// swap a program there between its extraction and its start, or plant
+// files beside the payload's. The folder goes with the object; a file that
+// a program still running holds goes at the next restart.
+class PayloadCopies
+{
+public:
+    explicit PayloadCopies(const QString &archive);
+    ~PayloadCopies();
+
+    // The local path of a fresh copy of the payload's file entryName ("/"
+    // separators), or empty (logged) when it cannot be written.
+    QString extract(const QString &entryName);
+    // The folder the copies lie in, held open; not open before the first
+    // copy.
+    const OpenFolder &folder() const { return m_opened; }
+    // A program started from a copy is still running: its file cannot go yet.
+    void keepUntilRestart() { m_inUse = true; }
+
+private:
+    const QString m_archive;
+    QString m_folder;
+    OpenFolder m_opened;
+    bool m_inUse = false;
+
+    Q_DISABLE_COPY(PayloadCopies)
+};
