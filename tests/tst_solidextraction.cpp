@@ -101,6 +101,8 @@ private slots:
     void refusesDamagedPayloads_data();
     void refusesDamagedPayloads();
     void keepsOlderFilesOnDamage();
+    void extractsOneEntry_data();
+    void extractsOneEntry();
 
 private:
     QString payloadFile(const QByteArray &bytes);
@@ -312,6 +314,47 @@ void TestSolidExtraction::keepsOlderFilesOnDamage()
         QCOMPARE(result.failure, Failure::Archive);
         QCOMPARE(result.entryName, name);
         QCOMPARE(treeOf(m_target).value(name), QByteArray("older"));
+    }
+}
+
+void TestSolidExtraction::extractsOneEntry_data()
+{
+    const QByteArray sound = SolidWriter::write(soundEntries(), SmallFrames);
+    // The last entry's CRC-32 comes just before the frame table.
+    const qint64 frameTable = framesStart(sound) - 16 * qint64(qFromLittleEndian<quint32>(sound.constData() + 16));
+    QByteArray wrongChecksum = sound;
+    wrongChecksum[int(frameTable - 1)] = char(wrongChecksum.at(int(frameTable - 1)) ^ 1);
+
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("a file across frames") << sound << "bin/32bit/program.exe" << true << randomBytes(150 * 1024, 1);
+    QTest::newRow("a non-ASCII name") << sound << "data/Corvane/sceneDefult/默认场景.json" << true
+                                      << QByteArray("{ \"scene\": 1 }");
+    QTest::newRow("an empty file") << sound << "empty.txt" << true << QByteArray();
+    QTest::newRow("a folder") << sound << "bin/" << false << QByteArray();
+    QTest::newRow("not in the payload") << sound << "missing.txt" << false << QByteArray();
+    QTest::newRow("checksum wrong") << wrongChecksum << "readme.txt" << false << QByteArray();
+}
+
+// One file of the payload, for a program to run elevated: its data checked,
+// nothing left behind when they cannot be written whole.
+void TestSolidExtraction::extractsOneEntry()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, entry);
+    QFETCH(bool, written);
+    QFETCH(QByteArray, data);
+    QVERIFY(QDir().mkpath(m_target));
+    const QString copy = m_target + "/copy";
+
+    QCOMPARE(Tavio::JlCompress::extractEntry(payloadFile(payload), entry, copy), written);
+    QFile file(copy);
+    QCOMPARE(file.exists(), written);
+    if (written) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), data);
     }
 }
 
