@@ -57,6 +57,7 @@ private slots:
     void fullInstallation();
     void pluginListLines_data();
     void pluginListLines();
+    void pluginListThatIsALink();
     void readOnlyAndHiddenEntries();
     void editedRecord_data();
     void editedRecord();
@@ -378,6 +379,28 @@ void TestUnInstall::pluginListLines()
     }
     const QByteArray log = readFile(AppData + QStringLiteral("\\TavioInstall.log"));
     QCOMPARE(log.contains("outside the installation") || log.contains("not following"), !removed);
+}
+
+// The list is read only as a plain file of the installation folder: one
+// that is a link is not followed, and what a list says stays out of the log,
+// which the user reads, whatever file of the system it came from.
+void TestUnInstall::pluginListThatIsALink()
+{
+    if (!Platform::isEmulated())
+        QSKIP("QFile::link makes shell links on Windows");
+    const QString folder = QStringLiteral("D:\\Apps\\CorvaneLite");
+    install(folder);
+    record(folder + QStringLiteral("\\CorvaneLiteUninstall.exe"));
+    const QString secret = QStringLiteral("C:\\Windows\\System32\\secret.txt");
+    writeFile(secret, (folder + QStringLiteral("\\AdPlugin\r\nAdministrator password: Hunter2\r\n")).toUtf8());
+    makeLink(secret, folder + QStringLiteral("\\plugin.ini"));
+    writeReadOnlyFile(folder + QStringLiteral("\\AdPlugin\\ad_init.png"), "plug-in");
+
+    QCOMPARE(runRemoval(), QList<bool>{ true });
+
+    QVERIFY(exists(folder + QStringLiteral("\\AdPlugin\\ad_init.png")));
+    QVERIFY(!readFile(AppData + QStringLiteral("\\TavioInstall.log")).contains("Hunter2"));
+    QVERIFY(exists(secret));
 }
 
 void TestUnInstall::readOnlyAndHiddenEntries()

@@ -25,6 +25,7 @@ const QString VirtualCameraLibrary = QStringLiteral("bin\\32bit\\CVNCam.dll");
 const QString PluginList = QStringLiteral("plugin.ini");
 const QStringList PluginFiles = { QStringLiteral("ad_init.png"), QStringLiteral("DSPAdvertPlugin.dll") };
 constexpr int RegisterWait = 5000; // ms, each for regsvr32 to start and to finish
+constexpr qint64 MaxPluginListSize = 1024 * 1024;
 
 // The subfolders and root files of an installation made before there were manifests.
 const QStringList ProductFolders = { QStringLiteral("bin"),   QStringLiteral("data"),          QStringLiteral("obs-plugins"),
@@ -176,20 +177,19 @@ void DeleteDirectoryThread::deletePluginDlls()
     // Without a recorded folder the list would be read from a drive root.
     if (!mayEnterInstallFolder())
         return;
-    QFile list((installFolder() / PluginList).local());
-    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-
+    // A plain file of the folder held open, never what a link there leads
+    // to; and what it says stays out of the log, which its user reads.
     const OpenFolder installation = SafeRemove::open(localFolder(installFolder()));
-    QTextStream lines(&list);
+    if (installation.status(PluginList).kind != OpenFolder::Kind::File)
+        return;
+    QTextStream lines(installation.readAll(PluginList, MaxPluginListSize));
     while (!lines.atEnd()) {
         const QString folder = lines.readLine();
         if (folder.isEmpty())
             continue; // names no folder; the files would be looked for at a root
         QString relative;
         if (!isInsideInstallFolder(WindowsPath(folder), &relative)) {
-            WRITE_LOG("%s: ignoring %s, outside the installation", PluginList.toUtf8().constData(),
-                      folder.toUtf8().constData());
+            WRITE_LOG("%s: ignoring a line naming a folder outside the installation", PluginList.toUtf8().constData());
             continue;
         }
         const OpenFolder plugins = installation.folderAt(relative);
