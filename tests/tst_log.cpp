@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <filesystem>
+
 class TestLog : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ private slots:
     void messageCut();
     void bytesKept();
     void appends();
+    void neverThroughALink_data();
+    void neverThroughALink();
     void threadsNeverInterleave();
 
 private:
@@ -104,6 +108,40 @@ void TestLog::appends()
     QCOMPARE(lines[0], QByteArray("earlier content"));
     QVERIFY(lines[1].endsWith("  one"));
     QVERIFY(lines[2].endsWith("  two"));
+}
+
+void TestLog::neverThroughALink_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("a symbolic link") << false;
+    QTest::newRow("a second name of the file (a hard link)") << true;
+}
+
+// The log lies in the user's folder and an elevated program writes it: a
+// link there must not make it write into another file, of the system's say.
+void TestLog::neverThroughALink()
+{
+    QFETCH(bool, hardLink);
+    if (!Platform::isEmulated())
+        QSKIP("Wine makes neither kind of link the way Windows does");
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("settings.cmd");
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("@echo off\n");
+    file.close();
+    const std::filesystem::path log = QFile::encodeName(m_appData.filePath("TavioInstall.log")).toStdString();
+    std::error_code error;
+    if (hardLink)
+        std::filesystem::create_hard_link(QFile::encodeName(victim).toStdString(), log, error);
+    else
+        std::filesystem::create_symlink(QFile::encodeName(victim).toStdString(), log, error);
+    QVERIFY2(!error, error.message().c_str());
+
+    WRITE_LOG("calc.exe & %s", "more");
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("@echo off\n"));
 }
 
 void TestLog::threadsNeverInterleave()

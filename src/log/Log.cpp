@@ -1,8 +1,10 @@
 #include "log/Log.h"
 
 #include "globalinclude.h"
+#include "platform/OpenFolder.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdarg>
 #include <cstdio>
@@ -53,9 +55,11 @@ void writeLog(const char *file, const char *function, int line, const char *form
     static std::mutex mutex;
     {
         std::lock_guard<std::mutex> locker(mutex);
-        QFile log(logFilePath().local());
-        if (log.open(QIODevice::Append | QIODevice::Text))
-            log.write(bytes);
+        // The folder is the user's, and this process may be elevated: the
+        // line goes into the file that is there, never through a link or
+        // into a second name of a file elsewhere.
+        const QFileInfo log(QDir::cleanPath(logFilePath().local()));
+        OpenFolder::open(log.path()).appendText(log.fileName(), bytes);
     }
 
     qDebug() << QString::fromLatin1(bytes);

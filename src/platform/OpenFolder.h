@@ -89,6 +89,13 @@ public:
     // errorText() saying why, when it cannot be read or written whole.
     bool copy(const QString &name, const OpenFolder &to, const QString &newName) const;
 
+    // Appends lines ("\n" ends each) to a plain file of this folder, made
+    // when there is none, with the system's line ends (CRLF on Windows).
+    // Never through a link, and never into a file with other names (a hard
+    // link), whose other name may be anywhere: false then, nothing written.
+    // No interlude: logs are written between the acts a test watches.
+    bool appendText(const QString &name, const QByteArray &lines) const;
+
     // Removes a file, or a link or junction itself. A read-only file loses
     // the attribute first (Windows deletes none), unless it has another name:
     // the attribute belongs to the file, not to this name. Folders stay.

@@ -185,6 +185,29 @@ bool OpenFolder::read(const QString &name, const Take &take, qint64 maxSize) con
     return ok;
 }
 
+bool OpenFolder::appendText(const QString &name, const QByteArray &lines) const
+{
+    if (!isOpen())
+        return false;
+    const int fd = ::openat(m_handle->fd, encoded(name).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(errno, QFileDevice::OpenError);
+    struct stat file;
+    bool ok = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1;
+    if (!ok)
+        fail(EPERM, QFileDevice::OpenError);
+    for (qint64 done = 0; ok && done < lines.size();) {
+        const ssize_t count = ::write(fd, lines.constData() + done, size_t(lines.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        ok = count > 0 || fail(errno, QFileDevice::WriteError);
+        done += qMax<ssize_t>(count, 0);
+    }
+    ::close(fd);
+    return ok;
+}
+
 // Windows refuses to delete a read-only file; the emulated computer keeps
 // the rule that the attribute is never cleared on a file with other names.
 bool OpenFolder::removeFile(const QString &name) const

@@ -201,6 +201,27 @@ bool OpenFolder::read(const QString &name, const Take &take, qint64 maxSize) con
     }
 }
 
+bool OpenFolder::appendText(const QString &name, const QByteArray &lines) const
+{
+    if (!isOpen())
+        return false;
+    Entry entry;
+    const NTSTATUS status = NtFile::open(m_handle->handle, name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_OPEN_IF,
+                                         FILE_NON_DIRECTORY_FILE, &entry.handle);
+    if (!NT_SUCCESS(status))
+        return fail(int(status), QFileDevice::OpenError);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!informationOf(entry.handle, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        || information.nNumberOfLinks != 1)
+        return fail(int(STATUS_ACCESS_DENIED), QFileDevice::OpenError);
+    QByteArray text = lines;
+    text.replace("\n", "\r\n");
+    DWORD written = 0;
+    if (!WriteFile(entry.handle, text.constData(), DWORD(text.size()), &written, nullptr) || written != DWORD(text.size()))
+        return fail(int(STATUS_UNEXPECTED_IO_ERROR), QFileDevice::WriteError);
+    return true;
+}
+
 // Opened as itself, the entry is checked and deleted by its handle: the
 // name may lead elsewhere by now, the handle does not.
 bool OpenFolder::removeFile(const QString &name) const
