@@ -245,10 +245,19 @@ void Loading::startProduct()
     // The installer's elevation would pass on to the product, which would
     // then run unlike when the user starts it, and write what it writes as
     // an administrator.
-    if (Platform::startAsShellChild(*process))
+    switch (Platform::startAsShellChild(*process)) {
+    case Platform::ProgramStart::FromShell:
         DEBUG_LINE << "started from the desktop shell's process, with the user's own rights";
-    else
-        DEBUG_LINE << "started directly, with the installer's rights: no desktop shell's process to start it from";
+        break;
+    case Platform::ProgramStart::Directly:
+        DEBUG_LINE << "started directly, with the installer's rights, which are the user's own: no desktop shell's process to start it from";
+        break;
+    case Platform::ProgramStart::NotStarted:
+        WRITE_LOG("%s not started: no desktop shell's process to start it from with the user's own rights",
+                  program.text().toUtf8().constData());
+        delete process;
+        break;
+    }
 }
 
 void Loading::processError(QProcess::ProcessError error)

@@ -77,17 +77,22 @@ QString programFile(const WindowsPath &program);
 // Starts process, set up with setUpProgram(), with the signed-in user's
 // ordinary rights rather than the installer's: the installer runs elevated,
 // and a program it starts itself would run elevated too, unlike the same
-// program started from the desktop or the Start menu.
+// program started from the desktop or the Start menu, from a folder the
+// user may have changed.
 //
 // On Windows the program is created as a child of the desktop shell's
 // process (the one behind the shell's window), whose token and rights it
-// takes on; it gets no standard handles then. True when it was started so.
-// False when it was started directly, as the installer's own child: where
-// there is no desktop shell to start it from or its process cannot be
-// opened, where the start from the shell's process fails, and always on the
-// emulated computer, which has neither a shell nor elevation. Only the last
-// attempt reports its errors through the process's signals.
-bool startAsShellChild(QProcess &process);
+// takes on; it gets no standard handles then (FromShell). Where there is no
+// desktop shell to start it from, its process cannot be opened or the start
+// from it fails, the program is started directly, as the installer's own
+// child, only when this process's rights are the user's own anyway: it is
+// not elevated, or it runs under Wine, where every program of the user runs
+// as that user (Directly); an elevated installer then starts nothing
+// (NotStarted). The emulated computer, which has neither a shell nor
+// elevation, always starts it directly. Only the last attempt reports its
+// errors through the process's signals.
+enum class ProgramStart { FromShell, Directly, NotStarted };
+ProgramStart startAsShellChild(QProcess &process);
 
 // True for a symbolic link, a junction or a mount point: an entry that leads
 // off to another place. The installer runs with administrator rights in

@@ -252,10 +252,10 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     return link.commit();
 }
 
-bool startAsShellChild(QProcess &process)
+ProgramStart startAsShellChild(QProcess &process)
 {
     process.start(QIODevice::ReadWrite);
-    return false;
+    return ProgramStart::Directly;
 }
 
 QString programFile(const WindowsPath &program)

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/NtFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +39,19 @@ HANDLE openShellProcess()
     if (!shellWindow || !GetWindowThreadProcessId(shellWindow, &id) || id == 0)
         return nullptr;
     return OpenProcess(PROCESS_CREATE_PROCESS, FALSE, id);
+}
+
+// Whether this process runs with a full administrator's token.
+bool isElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return true; // not known: taken for the worse case
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    const bool read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return !read || elevation.TokenIsElevated;
 }
 
 // Starts the process with the attribute list given to CreateProcess. The
@@ -139,13 +154,15 @@ QString programFile(const WindowsPath &program)
     return program.local();
 }
 
-bool startAsShellChild(QProcess &process)
+ProgramStart startAsShellChild(QProcess &process)
 {
     const std::unique_ptr<void, decltype(&CloseHandle)> shell(openShellProcess(), &CloseHandle);
     if (shell && startAsChildOf(process, shell.get()))
-        return true;
+        return ProgramStart::FromShell;
+    if (isElevated() && !NtFile::underWine())
+        return ProgramStart::NotStarted;
     process.start(QIODevice::ReadWrite);
-    return false;
+    return ProgramStart::Directly;
 }
 
 bool isLinkOrMountPoint(const QFileInfo &entry)
