@@ -23,6 +23,7 @@ private slots:
     void readBack_data();
     void readBack();
     void overwritesExistingFile();
+    void neverThroughALink();
     void failure_data();
     void failure();
 
@@ -104,6 +105,25 @@ void TestShortcut::overwritesExistingFile()
     QCOMPARE(info.target, QStringLiteral("E:\\New\\new.exe"));
     QCOMPARE(info.workingFolder, QStringLiteral("E:\\New"));
     QVERIFY(QFileInfo(WindowsPath(link).local()).size() < 4096);
+}
+
+// The desktop is the user's, and the installer writes there as an
+// administrator: a link standing at the shortcut's name is replaced, never
+// written through, whatever file of the system it leads to.
+void TestShortcut::neverThroughALink()
+{
+    if (!Platform::isEmulated())
+        QSKIP("QFile::link makes shell links on Windows");
+    const QString victim = QStringLiteral("C:\\Windows\\System32\\victim.dat");
+    TestTree::writeFile(victim, "the system's");
+    const QString link = QStringLiteral("C:\\Users\\User\\Desktop\\Corvane精简版.lnk");
+    TestTree::makeLink(victim, link);
+
+    QVERIFY(Platform::createShortcut(WindowsPath(link), WindowsPath(QStringLiteral("D:\\Apps\\x.exe"))));
+
+    QCOMPARE(TestTree::readFile(victim), QByteArray("the system's"));
+    QVERIFY(!QFileInfo(WindowsPath(link).local()).isSymLink());
+    QCOMPARE(read(link).target, QStringLiteral("D:\\Apps\\x.exe"));
 }
 
 void TestShortcut::failure_data()

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/NewFile.h"
+#include "platform/OpenFolder.h"
 #include "platform/RegistryKey.h"
 #include "platform/ShellLink.h"
 
@@ -7,7 +9,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSharedMemory>
 
 #include <QStandardPaths>
@@ -245,11 +246,12 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     const QString target = normalized(targetPath.text()).replace(QLatin1Char('/'), QLatin1Char('\\'));
 
     // Saved whole or not at all: a half-written link is worse than none.
-    QSaveFile link(linkPath.local());
-    if (!link.open(QIODevice::WriteOnly))
-        return false;
-    link.write(ShellLink::compose(target, windowsFolderOf(target)));
-    return link.commit();
+    // Written anew in its folder held open and renamed over what stands
+    // there, never through a link: the desktop is the user's.
+    const QFileInfo path(QDir::cleanPath(linkPath.local()));
+    NewFile link(OpenFolder::open(path.path()), path.fileName());
+    const QByteArray bytes = ShellLink::compose(target, windowsFolderOf(target));
+    return link.open() && link.write(bytes.constData(), bytes.size()) && link.commit();
 }
 
 ProgramStart startAsShellChild(QProcess &process)

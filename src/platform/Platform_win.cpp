@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
 #include "platform/NtFile.h"
+#include "platform/OpenFolder.h"
+#include "platform/RunningProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,12 +142,19 @@ WindowsPath commonProgramsFolder()
 bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
 {
     // QFile::link writes a shell link through the shell's IShellLink, with
-    // the target's folder as working folder, but refuses to replace an
-    // existing file.
-    const QString link = linkPath.local();
-    if (QFile::exists(link) && !QFile::remove(link))
+    // the target's folder as working folder, by its path. It writes it in a
+    // folder of the administrators' own; the link is then copied, written
+    // anew and renamed over what stands there, into its folder held open,
+    // never through a link or junction: the desktop is the user's.
+    const QFileInfo path(QDir::cleanPath(linkPath.local()));
+    const OpenFolder folder = OpenFolder::open(path.path());
+    const QString scratch = folder.isOpen() ? makePrivateFolder(QStringLiteral("TavioInstall-")) : QString();
+    if (scratch.isEmpty())
         return false;
-    return QFile::link(targetPath.local(), link);
+    const bool written = QFile::link(targetPath.local(), QDir(scratch).filePath(path.fileName()))
+        && OpenFolder::open(scratch).copy(path.fileName(), folder, path.fileName());
+    QDir(scratch).removeRecursively();
+    return written;
 }
 
 QString programFile(const WindowsPath &program)
