@@ -8,9 +8,6 @@
 #include <QFileInfo>
 
 #include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
-#include <unzip.h>
 
 #include <libdeflate.h>
 #include <zstd.h>
@@ -53,23 +50,6 @@ bool writeSolidEntry(const SolidArchive &solid, const QString &entryName, QFile 
     return done == listed->size && crc == listed->crc;
 }
 
-// QuaZipFile compares the checksum when the entry is closed.
-bool writeZipEntry(QFile &file, const QString &entryName, QFile &out, QFile::Permissions *permissions)
-{
-    QuaZip archive(&file);
-    archive.setFileNameCodec(ArchiveNameCodec::instance());
-    QuaZipFileInfo64 info;
-    if (!archive.open(QuaZip::mdUnzip) || !archive.setCurrentFile(entryName) || !archive.getCurrentFileInfo(&info))
-        return false;
-    // A Unix mode only from an entry made on Unix ("version made by" host 3).
-    if ((info.versionCreated >> 8) == 3)
-        *permissions = info.getPermissions();
-    QuaZipFile entry(&archive);
-    if (!entry.open(QIODevice::ReadOnly) || !JlCompress::copyStream(entry, out))
-        return false;
-    entry.close();
-    return entry.getZipError() == UNZ_OK;
-}
 
 } // namespace
 
@@ -115,10 +95,19 @@ bool JlCompress::extractEntry(const QString &archivePath, const QString &entryNa
     QFile out(destination);
     if (!file.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    if (!SolidArchive::isSolid(file)) {
+        // Read in place and checked as the whole extraction does.
+        out.remove();
+        QuaZip archive(&file);
+        archive.setFileNameCodec(ArchiveNameCodec::instance());
+        const bool written = archive.open(QuaZip::mdUnzip) && extractFile(&archive, entryName, destination)
+            && QFileInfo(destination).isFile();
+        archive.close();
+        return written;
+    }
     QFile::Permissions permissions;
-    const bool written = SolidArchive::isSolid(file) ? writeSolidEntry(SolidArchive(file), entryName, out, &permissions)
-                                                      : writeZipEntry(file, entryName, out, &permissions);
-    if (written && out.flush() && (!permissions || out.setPermissions(permissions)))
+    if (writeSolidEntry(SolidArchive(file), entryName, out, &permissions) && out.flush()
+        && (!permissions || out.setPermissions(permissions)))
         return true;
     out.remove();
     return false;
