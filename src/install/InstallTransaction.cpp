@@ -13,10 +13,11 @@
 #include "manifest/InstallManifest.h"
 #include "platform/DurableFiles.h"
 #include "removal/DeleteDirectoryThread.h"
+#include "removal/SafeRemove.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -24,18 +25,24 @@ using Phase = TransactionRecord::Phase;
 
 namespace {
 
-// A folder beside folder, hidden, on its volume: ".<name>-<kind>-" and a few
-// random characters, a name nobody had.
-QString makeFolderBeside(const QString &folder, const QString &kind)
+// The name of a working folder beside folder, hidden, on its volume:
+// ".<name>-<kind>-" and a few random characters.
+QString nameBeside(const QString &folder, const QString &kind, const QString &token)
 {
     const QFileInfo info(folder);
-    QTemporaryDir made(info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + kind
-                       + QStringLiteral("-XXXXXX"));
-    if (!made.isValid())
-        return QString();
-    made.setAutoRemove(false);
-    Platform::hideEntry(made.path());
-    return made.path();
+    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + kind + QLatin1Char('-') + token;
+}
+
+// A new folder of this run's at path, in its parent held open; false when
+// there is one already, somebody else's.
+bool makeNewFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    bool created = false;
+    OpenFolder::open(info.path()).makeFolder(info.fileName(), &created);
+    if (created)
+        Platform::hideEntry(path);
+    return created;
 }
 
 // Makes the folders of relative's path (a file's) below root, level by level.
@@ -89,9 +96,6 @@ InstallOutcome InstallTransaction::stage(const QString &archive, int *written)
     *written = 0;
     if (!TransactionRecord::canBeKept() || !makeWorkingFolders())
         return failBeforeCommit(InstallOutcome::NoAccess, QStringLiteral("cannot make the working folders beside ") + m_record.target.text());
-    m_record.phase = Phase::Staging;
-    if (!m_record.write())
-        return failBeforeCommit(InstallOutcome::NoAccess, QString());
 
     StagedInstallation staged(staging(), target());
     Tavio::ExtractionResult result;
@@ -116,13 +120,31 @@ InstallOutcome InstallTransaction::stage(const QString &archive, int *written)
     return InstallOutcome::Installed;
 }
 
+// Named in the record before they are made: a run ended in between leaves
+// nothing that the next start does not know of. A name taken already, by
+// whomever, is never used.
 bool InstallTransaction::makeWorkingFolders()
 {
-    const QString stagingFolder = makeFolderBeside(target(), QStringLiteral("new"));
-    const QString asideFolder = makeFolderBeside(target(), QStringLiteral("old"));
-    m_record.staging = WindowsPath::fromLocal(stagingFolder);
-    m_record.aside = WindowsPath::fromLocal(asideFolder);
-    return !stagingFolder.isEmpty() && !asideFolder.isEmpty();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString token = QString::number(QRandomGenerator::global()->generate64() % 2176782336U, 36);
+        const QString staging = nameBeside(target(), QStringLiteral("new"), token);
+        const QString aside = nameBeside(target(), QStringLiteral("old"), token);
+        m_record.staging = WindowsPath::fromLocal(staging);
+        m_record.aside = WindowsPath::fromLocal(aside);
+        m_record.phase = Phase::Staging;
+        if (!m_record.write())
+            break;
+        StepHook::reached("working folders recorded");
+        const bool stagingMade = makeNewFolder(staging);
+        if (stagingMade && makeNewFolder(aside))
+            return true;
+        if (stagingMade)
+            SafeRemove::removeEmptyFolder(staging);
+    }
+    // Nothing of somebody else's is the run's to undo.
+    m_record.staging = WindowsPath();
+    m_record.aside = WindowsPath();
+    return false;
 }
 
 InstallOutcome InstallTransaction::commit()
