@@ -366,6 +366,10 @@ void TestTransaction::fileThatCannotMove()
         holding.reset();
     }
     QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/?") }).exitCode, 0);
+    // Part of the new version is in place and the run is still to finish:
+    // the uninstaller removes nothing meanwhile.
+    if (staged)
+        QCOMPARE(run(uninstallCommand(), { QStringLiteral("/S") }).exitCode, int(ExitCode::InUse));
     holding.reset();
     QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/?") }).exitCode, 0);
 

@@ -199,6 +199,11 @@ InstallOutcome InstallTransaction::recover()
     return finished;
 }
 
+InstallOutcome InstallTransaction::finishCommitted()
+{
+    return TransactionRecord::read().phase == Phase::Staging ? InstallOutcome::Installed : recover();
+}
+
 bool InstallTransaction::enter(Phase phase)
 {
     m_record.phase = phase;
@@ -282,8 +287,13 @@ bool InstallTransaction::moveBack()
     for (const QString &file : earlier.files()) {
         if (!isThere(QDir(aside()).filePath(file)))
             continue;
-        if (isThere(QDir(target()).filePath(file))
-            || !(makeParents(files, target(), file) && files.move(aside(), target(), file))) {
+        // What stands there now is somebody else's: the earlier file stays
+        // in the set-aside folder, which then stays too.
+        if (isThere(QDir(target()).filePath(file))) {
+            WRITE_LOG("cannot move back %s: something else is there now", logPath(QDir(aside()).filePath(file)).constData());
+            continue;
+        }
+        if (!(makeParents(files, target(), file) && files.move(aside(), target(), file))) {
             WRITE_LOG("cannot move back %s", logPath(QDir(aside()).filePath(file)).constData());
             whole = false;
         }
@@ -293,6 +303,9 @@ bool InstallTransaction::moveBack()
 
 // Whatever the target does not have goes in whole; a folder it has already
 // is entered. Only the uninstaller and the manifest replace files there.
+// False when a move that nothing stood in the way of failed (a file held
+// open), which the next start tries again; something of somebody else's in
+// the way (put there since the staging was checked) is logged and left.
 bool InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
 {
     const QFileInfoList entries = QDir(QDir(staging()).filePath(relative))
@@ -307,24 +320,26 @@ bool InstallTransaction::moveIn(CommitFiles &files, const QString &relative)
         // A link in the staging folder is nobody's file of this run.
         if (CommitFiles::isLink(entry))
             continue;
-        bool moved = false;
         if (!isThere(there.filePath())) {
-            moved = files.move(staging(), target(), item);
+            if (files.move(staging(), target(), item))
+                continue;
+            whole = false;
         } else if (entry.isDir() && files.isRealFolder(there.filePath())) {
-            moved = moveIn(files, item) && files.removeEmptyFolder(staging(), item);
+            whole = moveIn(files, item) && whole;
+            files.removeEmptyFolder(staging(), item);
+            continue;
         } else if (entry.isFile() && there.isFile() && !CommitFiles::isLink(there)
                    && (item == Product::Uninstaller || item == InstallManifest::FileName)) {
-            moved = files.replace(staging(), target(), item);
+            if (files.replace(staging(), target(), item))
+                continue;
+            // The uninstaller that finishes the commit runs from the file it
+            // would replace, and keeps it: the staged one goes.
+            if (item == Product::Uninstaller)
+                files.removeFile(staging(), item);
+            else
+                whole = false;
         }
-        if (moved)
-            continue;
         WRITE_LOG("cannot move into place: %s", logPath(entry.filePath()).constData());
-        // The uninstaller that finishes the commit runs from the file it
-        // would replace, and keeps it: the staged one goes.
-        if (item == Product::Uninstaller)
-            files.removeFile(staging(), item);
-        else
-            whole = false;
     }
     return whole;
 }

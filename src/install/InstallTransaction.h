@@ -54,10 +54,17 @@ public:
     // replaces one (which runs regsvr32 on it), and ends the run's record.
     void finish();
 
+    // Removes the levels of the target's path made for this run, as far as
+    // they are empty: for a run that stops before its staging.
+    void removeMadeLevels();
+
     // Finishes or undoes the run that the record names, if any. Installed
     // once no run is left under way, else the cause that keeps the record
     // for the next start.
     static InstallOutcome recover();
+    // The same for a run whose commit had begun; one still staging, which
+    // another installer may be at this moment, is left to the next start.
+    static InstallOutcome finishCommitted();
 
 private:
     explicit InstallTransaction(const TransactionRecord &record);
@@ -72,7 +79,6 @@ private:
     bool switchRegistration();
     void removeEarlierElsewhere();
     void rollBack();
-    void removeMadeLevels();
     InstallOutcome failBeforeCommit(InstallOutcome cause, const QString &what);
 
     QString target() const;

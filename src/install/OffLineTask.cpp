@@ -44,9 +44,10 @@ void OffLineTask::doWork()
     // A run before this one that could not be finished (its registration
     // failed, an earlier file could not go back) is finished first: a new
     // run would take its record, and with it the only way to what it left.
-    const InstallOutcome pending = InstallTransaction::recover();
+    const InstallOutcome pending = InstallTransaction::finishCommitted();
     if (pending != InstallOutcome::Installed) {
         WRITE_LOG("an earlier installation run cannot be finished yet");
+        InstallTransaction(WindowsPath(installPath), createdLevels, WindowsPath()).removeMadeLevels();
         fail(pending);
         return;
     }

@@ -2,10 +2,13 @@
 
 #include "extract/TavioJlCompress.h"
 #include "log/Log.h"
+#include "payload/PayloadListing.h"
 #include "platform/RunningProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 PayloadCopies::PayloadCopies(const QString &archive)
     : m_archive(archive)
@@ -32,8 +35,15 @@ QString PayloadCopies::extract(const QString &entryName)
         m_folder = Platform::makePrivateFolder(QStringLiteral("TavioInstall-"));
         m_opened = m_folder.isEmpty() ? OpenFolder() : OpenFolder::open(m_folder);
     }
+    // Named as Windows would find it in the installation folder: whatever
+    // the case of its letters in the payload.
+    if (m_names.isEmpty())
+        m_names = PayloadListing(m_archive).names();
+    const auto named = std::find_if(m_names.cbegin(), m_names.cend(), [&entryName](const QString &name) {
+        return name.compare(entryName, Qt::CaseInsensitive) == 0;
+    });
     const QString copy = QDir(m_folder).filePath(QFileInfo(entryName).fileName());
-    if (m_opened.isOpen() && Tavio::JlCompress::extractEntry(m_archive, entryName, copy))
+    if (m_opened.isOpen() && named != m_names.cend() && Tavio::JlCompress::extractEntry(m_archive, *named, copy))
         return copy;
     WRITE_LOG("cannot write the payload's %s to %s", entryName.toUtf8().constData(), logPath(copy).constData());
     return QString();

@@ -3,6 +3,7 @@
 #include "platform/OpenFolder.h"
 
 #include <QString>
+#include <QStringList>
 
 // Files of the payload written into a new folder that only administrators
 // and the system can change, for this elevated process to run or copy from:
@@ -17,7 +18,8 @@ public:
     ~PayloadCopies();
 
     // The local path of a fresh copy of the payload's file entryName ("/"
-    // separators), or empty (logged) when it cannot be written.
+    // separators, letters of either case), or empty (logged) when it cannot
+    // be written.
     QString extract(const QString &entryName);
     // The folder the copies lie in, held open; not open before the first
     // copy.
@@ -29,6 +31,7 @@ private:
     const QString m_archive;
     QString m_folder;
     OpenFolder m_opened;
+    QStringList m_names; // the payload's entries
     bool m_inUse = false;
 
     Q_DISABLE_COPY(PayloadCopies)

@@ -36,22 +36,37 @@ int Uninstaller::main(int argc, char *argv[])
     if (line.isEmpty()) {
         WidgetApplication::prepare();
         QApplication app(argc, argv);
-        InstallTransaction::recover();
+        if (!settlePendingRun()) {
+            showFailure(ExitCode::InUse);
+            return int(ExitCode::InUse);
+        }
         return int(runWithWindows(QCoreApplication::applicationFilePath()));
     }
 
     QCoreApplication app(argc, argv);
-    // An installation cut off half-way is finished or undone first: there is
-    // then exactly one to remove.
-    InstallTransaction::recover();
+    const bool settled = settlePendingRun();
     if (!line.isUnderstood() || line.wantsUsage() || !line.isSilent())
         return line.printUsage(QString::fromLatin1(Usage).arg(Product::Uninstaller, Product::Name));
+    if (!settled)
+        return int(ExitCode::InUse);
     if (line.afterProcess() == 0)
         return int(runSilently(QCoreApplication::applicationFilePath()));
 
     // The copy in the temporary folder: the original waits for its outcome.
     ProcessWatch original(line.afterProcess());
     return int(SelfRemoval::finish(original, Product::uninstallerIn(WindowsPath(getOldInstallPath())).local()));
+}
+
+// An installation cut off half-way is finished or undone first: there is
+// then exactly one to remove. One that cannot be finished yet (a file of it
+// held open) keeps the removal from starting: it would take the folder the
+// run is still to finish into.
+bool Uninstaller::settlePendingRun()
+{
+    if (InstallTransaction::recover() == InstallOutcome::Installed)
+        return true;
+    WRITE_LOG("uninstall: an installation run cannot be finished yet; nothing is removed");
+    return false;
 }
 
 ExitCode Uninstaller::runWithWindows(const QString &ownFile)

@@ -26,6 +26,7 @@ public:
     static const char Usage[];
 
 private:
+    static bool settlePendingRun();
     static ExitCode remove(const QString &ownFile);
     static bool productRuns();
     static void showFailure(ExitCode outcome);
