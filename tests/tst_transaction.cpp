@@ -123,6 +123,7 @@ private slots:
     void fileThatCannotMove_data();
     void fileThatCannotMove();
     void failedRunsKeepTheRegisteredSeal();
+    void folderDeletedBeforeTheRunFinishes();
     void failureAfterStagingThroughTheWindow();
 
 private:
@@ -410,6 +411,23 @@ void TestTransaction::failedRunsKeepTheRegisteredSeal()
     if (QTest::currentTestFailed())
         return;
     uninstallAndVerify(userFiles);
+}
+
+// A run cut off while its files were moved in, and the folder deleted
+// before the next start, by its user, their files with it: the next start
+// still puts the new installation in place, whole and removable.
+void TestTransaction::folderDeletedBeforeTheRunFinishes()
+{
+    installEarlierVersion();
+    QCOMPARE(installUnattended(EarlierFolder, endingAt(QStringLiteral("merge recorded"))).exitCode, StepHook::EndedCode);
+    QVERIFY(QDir(host(EarlierFolder)).removeRecursively());
+
+    QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/?") }).exitCode, 0);
+
+    verifyRegistered(EarlierFolder, true, {});
+    if (QTest::currentTestFailed())
+        return;
+    uninstallAndVerify({});
 }
 
 // Through the window: the staging is complete when the user's file stands

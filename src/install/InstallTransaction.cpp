@@ -5,6 +5,7 @@
 #include "install/CommitFiles.h"
 #include "install/EarlierInstallation.h"
 #include "install/FailureCause.h"
+#include "install/InstallFolder.h"
 #include "install/OffLineTask.h"
 #include "install/ShortcutWriter.h"
 #include "install/StagedInstallation.h"
@@ -218,6 +219,12 @@ InstallOutcome InstallTransaction::finishFrom(Phase phase)
     if (phase <= Phase::Merge) {
         enter(Phase::Merge);
         StepHook::reached("merge recorded");
+        // Somebody may have deleted the folder since a run that could not
+        // finish then: the new installation goes in all the same.
+        int made = 0;
+        QString reason;
+        if (!QFileInfo(target()).isDir())
+            InstallFolder::create(m_record.target, &made, &reason);
         CommitFiles files;
         if (!moveIn(files, QString())) {
             // Part of the new installation is in place: the run can only go
