@@ -28,6 +28,8 @@ bool writeSolidEntry(const SolidArchive &solid, const QString &entryName, QFile 
         return false;
     *permissions = listed->permissions();
     const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx *)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        return false;
     quint32 crc = 0;
     quint64 done = 0;
     for (const SolidArchive::Frame &frame : solid.frames()) {
@@ -49,7 +51,6 @@ bool writeSolidEntry(const SolidArchive &solid, const QString &entryName, QFile 
     }
     return done == listed->size && crc == listed->crc;
 }
-
 
 } // namespace
 
@@ -92,19 +93,20 @@ bool JlCompress::extractFile(QuaZip *archive, const QString &entryName, const QS
 bool JlCompress::extractEntry(const QString &archivePath, const QString &entryName, const QString &destination)
 {
     QFile file(archivePath);
-    QFile out(destination);
-    if (!file.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     if (!SolidArchive::isSolid(file)) {
         // Read in place and checked as the whole extraction does.
-        out.remove();
         QuaZip archive(&file);
         archive.setFileNameCodec(ArchiveNameCodec::instance());
-        const bool written = archive.open(QuaZip::mdUnzip) && extractFile(&archive, entryName, destination)
-            && QFileInfo(destination).isFile();
+        const bool written = !QFileInfo::exists(destination) && archive.open(QuaZip::mdUnzip)
+            && extractFile(&archive, entryName, destination) && QFileInfo(destination).isFile();
         archive.close();
         return written;
     }
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
     QFile::Permissions permissions;
     if (writeSolidEntry(SolidArchive(file), entryName, out, &permissions) && out.flush()
         && (!permissions || out.setPermissions(permissions)))
