@@ -27,11 +27,14 @@ using Phase = TransactionRecord::Phase;
 namespace {
 
 // The name of a working folder beside folder, hidden, on its volume:
-// ".<name>-<kind>-" and a few random characters.
+// ".<name>-<kind>-" and a few random characters. In the form QFileInfo
+// gives an absolute path (a drive letter in capitals on Windows), the form
+// in which the extraction compares the folders of its destinations.
 QString nameBeside(const QString &folder, const QString &kind, const QString &token)
 {
     const QFileInfo info(folder);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + kind + QLatin1Char('-') + token;
+    return QFileInfo(info.path()).absoluteFilePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + kind
+        + QLatin1Char('-') + token;
 }
 
 // A new folder of this run's at path, in its parent held open; false when

@@ -80,13 +80,12 @@ void TestEndToEndWine::install()
     QCOMPARE(fonts.value(QStringLiteral("DejaVu Sans (TrueType)")), QStringLiteral("CorvaneSans-Regular.ttf"));
     QVERIFY(QFileInfo::exists(systemEnvironmentValue(QStringLiteral("WINDIR")) + QStringLiteral("\\Fonts\\CorvaneSans-Regular.ttf")));
 
-    // The runtime installer quietly from the installation, then the product
-    // in its own folder, both really started.
-    QTRY_COMPARE_WITH_TIMEOUT(standInLog(), (QStringList{
-                                                Folder + QStringLiteral("\\vc_redist.x86.exe /q /norestart"),
-                                                Folder + QStringLiteral("\\bin\\32bit"),
-                                            }),
-                              30000);
+    // The runtime installer quietly, a copy of the payload's in a folder of
+    // the administrators', then the product in its own folder, both really
+    // started.
+    QTRY_COMPARE_WITH_TIMEOUT(standInLog().size(), 2, 30000);
+    QVERIFY2(TestTree::ranRuntimeInstallerCopy(standInLog().constFirst()), qPrintable(standInLog().constFirst()));
+    QCOMPARE(standInLog().constLast(), Folder + QStringLiteral("\\bin\\32bit"));
 }
 
 TAVIO_TEST_MAIN(TestEndToEndWine)
