@@ -33,7 +33,13 @@ bool CommitFiles::replace(const QString &fromRoot, const QString &toRoot, const 
 
 bool CommitFiles::makeFolder(const QString &root, const QString &relative)
 {
-    return folderOf(root, relative).makeFolder(nameOf(relative)).isOpen();
+    const QString path = pathIn(root, relative);
+    if (m_open.contains(path))
+        return true;
+    const OpenFolder made = folderOf(root, relative).makeFolder(nameOf(relative));
+    if (made.isOpen())
+        m_open.insert(path, made);
+    return made.isOpen();
 }
 
 bool CommitFiles::removeFile(const QString &root, const QString &relative)
@@ -114,7 +120,18 @@ OpenFolder CommitFiles::opened(const QString &path)
     const auto known = m_open.constFind(path);
     if (known != m_open.constEnd())
         return *known;
-    const OpenFolder folder = SafeRemove::open(path);
+    // Below a folder held open already, one level more is opened from it
+    // instead of every level again from the drive.
+    const QFileInfo info(path);
+    const auto parent = m_open.constFind(info.path());
+    OpenFolder folder;
+    if (parent != m_open.constEnd() && info.path() != path) {
+        folder = parent->folder(info.fileName());
+        if (folder.linkInTheWay())
+            WRITE_LOG("not following %s", logPath(path).constData());
+    } else {
+        folder = SafeRemove::open(path);
+    }
     if (folder.isOpen())
         m_open.insert(path, folder);
     return folder;
