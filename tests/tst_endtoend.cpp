@@ -181,6 +181,9 @@ void TestEndToEnd::verifyInstalledIn(const QString &folder)
 
     QVERIFY(readFile(systemEnvironmentValue(QStringLiteral("APPDATA")) + QStringLiteral("\\TavioInstall.log"))
                 .contains("installPath = " + folder.toUtf8()));
+    // The copies the runtime installer and the fonts came from are gone.
+    QCOMPARE(QDir(m_scratch.filePath(QStringLiteral("tmp"))).entryList({ QStringLiteral("TavioInstall-*") }, QDir::Dirs),
+             QStringList());
 }
 
 // The first installation on a new computer, into the folder the page offers.

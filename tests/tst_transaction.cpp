@@ -141,6 +141,10 @@ void TestTransaction::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_scratch.isValid());
+    // The installers' copies of payload files go into a temporary folder of
+    // the test's own, where what a run leaves of them shows.
+    QVERIFY(QDir().mkpath(m_scratch.filePath(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", QFile::encodeName(m_scratch.filePath(QStringLiteral("tmp"))));
     Platform::prepareEnvironment();
 
     m_root = newSystemRoot();
@@ -351,7 +355,14 @@ void TestTransaction::fileThatCannotMove()
         if (!holding->isBound())
             QSKIP(qPrintable(holding->reason()));
     }
+    // Copies of the runtime installer and the fonts are taken from the
+    // payload during the commit; a commit that is undone removes them (a
+    // run killed cannot).
+    const QDir temporary(m_scratch.filePath(QStringLiteral("tmp")));
+    const QStringList copiesBefore = temporary.entryList({ QStringLiteral("TavioInstall-*") }, QDir::Dirs);
     QCOMPARE(installUnattended(EarlierFolder, endingAt(endAt)).exitCode, exitCode);
+    if (endAt.isEmpty())
+        QCOMPARE(temporary.entryList({ QStringLiteral("TavioInstall-*") }, QDir::Dirs), copiesBefore);
     if (!heldFirst) {
         QString folder = host(EarlierFolder);
         if (staged) {

@@ -9,7 +9,6 @@
 #include "install/InstallTransaction.h"
 #include "install/PayloadCopies.h"
 #include "log/Log.h"
-#include "payload/PayloadListing.h"
 #include "platform/OpenFolder.h"
 #include "platform/Platform.h"
 #include "platform/RegistryKey.h"
@@ -129,7 +128,34 @@ InstallOutcome OffLineTask::installTavio(int *written)
         return InstallOutcome::FolderNotCreatable;
     m_transaction = std::make_unique<InstallTransaction>(WindowsPath(installPath), createdLevels, m_replaced);
     const InstallOutcome staged = m_transaction->stage(m_archivePath, written);
-    return staged == InstallOutcome::Installed ? m_transaction->commit() : staged;
+    if (staged != InstallOutcome::Installed)
+        return staged;
+    // The commit's renames and registry writes leave a core idle: the
+    // runtime installer and the fonts are taken from the payload meanwhile.
+    const std::unique_ptr<QThread> copying(QThread::create([this] { prepareCopies(); }));
+    copying->start();
+    const InstallOutcome committed = m_transaction->commit();
+    copying->wait();
+    if (committed != InstallOutcome::Installed) {
+        m_runtimeCopy.reset();
+        m_fontCopies.reset();
+    }
+    return committed;
+}
+
+void OffLineTask::prepareCopies()
+{
+    m_runtimeCopy = std::make_unique<PayloadCopies>(m_archivePath);
+    m_runtimeCopy->extract(Product::RuntimeInstaller);
+    m_fontCopies = std::make_unique<PayloadCopies>(m_archivePath);
+    for (const QString &entry : fontsIn(m_fontCopies->names()))
+        m_fontCopies->extract(entry);
+}
+
+// The copies prepared for a step, or new ones when the step runs alone.
+std::unique_ptr<PayloadCopies> OffLineTask::copies(std::unique_ptr<PayloadCopies> &prepared) const
+{
+    return prepared ? std::move(prepared) : std::make_unique<PayloadCopies>(m_archivePath);
 }
 
 // The page makes the folder before the run; a retry after a failure, which
@@ -166,15 +192,15 @@ void OffLineTask::installVc_r()
     }
 
     emit flushLabel(QStringLiteral("正在安装%1所需的VC库...").arg(Product::Brand));
-    PayloadCopies copies(m_archivePath);
-    const QString installer = copies.extract(Product::RuntimeInstaller);
+    const std::unique_ptr<PayloadCopies> copies = this->copies(m_runtimeCopy);
+    const QString installer = copies->extract(Product::RuntimeInstaller);
     if (installer.isEmpty())
         return;
-    if (dataFolder.isOpen() && !copies.folder().copy(Product::RuntimeInstaller, dataFolder, Product::RuntimeInstaller))
+    if (dataFolder.isOpen() && !copies->folder().copy(Product::RuntimeInstaller, dataFolder, Product::RuntimeInstaller))
         WRITE_LOG("cannot copy to %s: %s", logPath(dataFolder.filePath(Product::RuntimeInstaller)).constData(),
-                  copies.folder().errorText().toUtf8().constData());
+                  copies->folder().errorText().toUtf8().constData());
     if (!runRuntimeInstaller(WindowsPath::fromLocal(installer)))
-        copies.keepUntilRestart();
+        copies->keepUntilRestart();
 }
 
 // The product looks for the runtime installer in its per-user data folder.
@@ -217,18 +243,18 @@ void OffLineTask::installFonts()
     const WindowsPath sourceFolder = WindowsPath(installPath) / QStringLiteral("fonts");
     QList<WindowsPath> installed;
     const OpenFolder fonts = OpenFolder::open(QDir::cleanPath(FontsFolder.local()));
-    PayloadCopies copies(m_archivePath);
-    for (const QString &entry : payloadFonts()) {
+    const std::unique_ptr<PayloadCopies> copies = this->copies(m_fontCopies);
+    for (const QString &entry : fontsIn(copies->names())) {
         const QString name = QFileInfo(entry).fileName();
         // The start-up benchmark takes the first of these lines for the
         // start of the font step.
         DEBUG_LINE << sourceFolder.text() + QLatin1Char('/') + name;
-        if (copies.extract(entry).isEmpty())
+        if (copies->extract(entry).isEmpty())
             continue;
         // A font the system holds open cannot be replaced; the old one then stays.
-        if (!copies.folder().copy(name, fonts, name))
+        if (!copies->folder().copy(name, fonts, name))
             WRITE_LOG("cannot copy %s: %s", (FontsFolder / name).text().toUtf8().constData(),
-                      copies.folder().errorText().toUtf8().constData());
+                      copies->folder().errorText().toUtf8().constData());
         if (registerFont(name))
             installed.append(FontsFolder / name);
     }
@@ -239,11 +265,11 @@ void OffLineTask::installFonts()
 
 // The files of the payload's "fonts" folder (not of folders below it), in
 // the order of their names.
-QStringList OffLineTask::payloadFonts() const
+QStringList OffLineTask::fontsIn(const QStringList &entries)
 {
     const QString folder = QStringLiteral("fonts/");
     QStringList names;
-    for (const QString &name : PayloadListing(m_archivePath).names()) {
+    for (const QString &name : entries) {
         if (name.startsWith(folder, Qt::CaseInsensitive) && name.size() > folder.size()
             && !name.midRef(folder.size()).contains(QLatin1Char('/')))
             names.append(name);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class InstallTransaction;
+class PayloadCopies;
 
 // One installation run. The progress page moves the task onto its worker
 // thread and starts the thread; doWork then installs the payload all or
@@ -67,13 +68,19 @@ private:
     bool remakeFolder();
     static OpenFolder makeDataFolder(const WindowsPath &dataFolder);
     bool runRuntimeInstaller(const WindowsPath &installer);
-    QStringList payloadFonts() const;
+    void prepareCopies();
+    std::unique_ptr<PayloadCopies> copies(std::unique_ptr<PayloadCopies> &prepared) const;
+    static QStringList fontsIn(const QStringList &entries);
     static bool registerFont(const QString &fileName);
     static bool isFontFile(const QString &recorded);
 
     QString m_archivePath = Product::Payload;
     WindowsPath m_replaced; // the earlier installation in another folder this run replaces
     std::unique_ptr<InstallTransaction> m_transaction;
+    // The copies the runtime and font steps run from, taken from the payload
+    // while the commit runs; each step takes its own and removes it.
+    std::unique_ptr<PayloadCopies> m_runtimeCopy;
+    std::unique_ptr<PayloadCopies> m_fontCopies;
     int m_installerStartWait = 30000;  // ms
     int m_installerFinishWait = 30000; // ms
 };

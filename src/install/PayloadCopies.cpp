@@ -37,14 +37,24 @@ QString PayloadCopies::extract(const QString &entryName)
     }
     // Named as Windows would find it in the installation folder: whatever
     // the case of its letters in the payload.
-    if (m_names.isEmpty())
-        m_names = PayloadListing(m_archive).names();
-    const auto named = std::find_if(m_names.cbegin(), m_names.cend(), [&entryName](const QString &name) {
+    const QStringList &entries = names();
+    const auto named = std::find_if(entries.cbegin(), entries.cend(), [&entryName](const QString &name) {
         return name.compare(entryName, Qt::CaseInsensitive) == 0;
     });
+    if (named != entries.cend() && m_copied.contains(*named))
+        return m_copied.value(*named);
     const QString copy = QDir(m_folder).filePath(QFileInfo(entryName).fileName());
-    if (m_opened.isOpen() && named != m_names.cend() && Tavio::JlCompress::extractEntry(m_archive, *named, copy))
+    if (m_opened.isOpen() && named != entries.cend() && Tavio::JlCompress::extractEntry(m_archive, *named, copy)) {
+        m_copied.insert(*named, copy);
         return copy;
+    }
     WRITE_LOG("cannot write the payload's %s to %s", entryName.toUtf8().constData(), logPath(copy).constData());
     return QString();
+}
+
+const QStringList &PayloadCopies::names()
+{
+    if (m_names.isEmpty())
+        m_names = PayloadListing(m_archive).names();
+    return m_names;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/OpenFolder.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ public:
     // separators, letters of either case), or empty (logged) when it cannot
     // be written.
     QString extract(const QString &entryName);
+    // The payload's entry names, read once.
+    const QStringList &names();
     // The folder the copies lie in, held open; not open before the first
     // copy.
     const OpenFolder &folder() const { return m_opened; }
@@ -32,6 +35,7 @@ private:
     QString m_folder;
     OpenFolder m_opened;
     QStringList m_names; // the payload's entries
+    QHash<QString, QString> m_copied; // by entry name, the copies written
     bool m_inUse = false;
 
     Q_DISABLE_COPY(PayloadCopies)
