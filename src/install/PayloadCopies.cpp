@@ -3,9 +3,8 @@
 #include "extract/TavioJlCompress.h"
 #include "log/Log.h"
 #include "payload/PayloadListing.h"
-#include "platform/RunningProgram.h"
+#include "platform/PrivateFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,26 +14,12 @@ PayloadCopies::PayloadCopies(const QString &archive)
 {
 }
 
-PayloadCopies::~PayloadCopies()
-{
-    if (m_folder.isEmpty())
-        return;
-    m_opened = OpenFolder();
-    if (!m_inUse) {
-        QDir(m_folder).removeRecursively();
-        return;
-    }
-    for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        Platform::removeNowOrAtRestart(QDir(m_folder).filePath(name));
-    Platform::removeNowOrAtRestart(m_folder);
-}
+PayloadCopies::~PayloadCopies() = default;
 
 QString PayloadCopies::extract(const QString &entryName)
 {
-    if (m_folder.isEmpty()) {
-        m_folder = Platform::makePrivateFolder(QStringLiteral("TavioInstall-"));
-        m_opened = m_folder.isEmpty() ? OpenFolder() : OpenFolder::open(m_folder);
-    }
+    if (!m_folder)
+        m_folder = std::make_unique<PrivateFolder>(QStringLiteral("TavioInstall-"));
     // Named as Windows would find it in the installation folder: whatever
     // the case of its letters in the payload.
     const QStringList &entries = names();
@@ -43,8 +28,8 @@ QString PayloadCopies::extract(const QString &entryName)
     });
     if (named != entries.cend() && m_copied.contains(*named))
         return m_copied.value(*named);
-    const QString copy = QDir(m_folder).filePath(QFileInfo(entryName).fileName());
-    if (m_opened.isOpen() && named != entries.cend() && Tavio::JlCompress::extractEntry(m_archive, *named, copy)) {
+    const QString copy = m_folder->filePath(QFileInfo(entryName).fileName());
+    if (m_folder->isOpen() && named != entries.cend() && Tavio::JlCompress::extractEntry(m_archive, *named, copy)) {
         m_copied.insert(*named, copy);
         return copy;
     }
@@ -57,4 +42,16 @@ const QStringList &PayloadCopies::names()
     if (m_names.isEmpty())
         m_names = PayloadListing(m_archive).names();
     return m_names;
+}
+
+const OpenFolder &PayloadCopies::folder() const
+{
+    static const OpenFolder none;
+    return m_folder ? m_folder->opened() : none;
+}
+
+void PayloadCopies::keepUntilRestart()
+{
+    if (m_folder)
+        m_folder->keepUntilRestart();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/NtFile.h"
 #include "platform/OpenFolder.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RunningProgram.h"
 
 #include <QDir>
@@ -148,13 +149,11 @@ bool createShortcut(const WindowsPath &linkPath, const WindowsPath &targetPath)
     // never through a link or junction: the desktop is the user's.
     const QFileInfo path(QDir::cleanPath(linkPath.local()));
     const OpenFolder folder = OpenFolder::open(path.path());
-    const QString scratch = folder.isOpen() ? makePrivateFolder(QStringLiteral("TavioInstall-")) : QString();
-    if (scratch.isEmpty())
+    if (!folder.isOpen())
         return false;
-    const bool written = QFile::link(targetPath.local(), QDir(scratch).filePath(path.fileName()))
-        && OpenFolder::open(scratch).copy(path.fileName(), folder, path.fileName());
-    QDir(scratch).removeRecursively();
-    return written;
+    const PrivateFolder scratch(QStringLiteral("TavioInstall-"));
+    return scratch.isOpen() && QFile::link(targetPath.local(), scratch.filePath(path.fileName()))
+        && scratch.opened().copy(path.fileName(), folder, path.fileName());
 }
 
 QString programFile(const WindowsPath &program)

@@ -3,6 +3,7 @@
 #include "globalinclude.h"
 #include "log/Log.h"
 #include "platform/Platform.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RegistryKey.h"
 #include "platform/RunningProgram.h"
 #include "manifest/InstallManifest.h"
@@ -126,23 +127,15 @@ void DeleteDirectoryThread::uninstallDirectShowVCam()
     const OpenFolder libraryFolder = SafeRemove::open(localFolder(installFolder())).folderAt(library.path());
     if (libraryFolder.status(library.fileName()).kind != OpenFolder::Kind::File)
         return;
-    const QString privateFolder = Platform::makePrivateFolder(library.completeBaseName() + QLatin1Char('-'));
-    if (privateFolder.isEmpty()
-        || !libraryFolder.copy(library.fileName(), OpenFolder::open(privateFolder), library.fileName())) {
+    PrivateFolder privateFolder(library.completeBaseName() + QLatin1Char('-'));
+    if (!privateFolder.isOpen() || !libraryFolder.copy(library.fileName(), privateFolder.opened(), library.fileName())) {
         WRITE_LOG("cannot copy %s to unregister it: %s", logPath(libraryFolder.filePath(library.fileName())).constData(),
                   libraryFolder.errorText().toUtf8().constData());
-        if (!privateFolder.isEmpty())
-            QDir(privateFolder).removeRecursively();
         return;
     }
-    const QString copy = QDir(privateFolder).filePath(library.fileName());
-    if (unregister(WindowsPath::fromLocal(copy).native())) {
-        QDir(privateFolder).removeRecursively();
-    } else {
-        // Still read by regsvr32.
-        Platform::removeNowOrAtRestart(copy);
-        Platform::removeNowOrAtRestart(privateFolder);
-    }
+    // Still read by regsvr32 when it has not ended.
+    if (!unregister(WindowsPath::fromLocal(privateFolder.filePath(library.fileName())).native()))
+        privateFolder.keepUntilRestart();
 }
 
 // True once regsvr32 has ended, or never started.
