@@ -7,7 +7,8 @@
 //
 // The programs run for real: the tests' build of the installer, ended by its
 // step hook (TAVIO_END_AT_STEP), and the uninstaller an installation put in
-// its folder, each on a fresh emulated computer.
+// its folder, each on a fresh emulated computer. A run is held at a step
+// (TAVIO_HOLD_AT_STEP) to start other programs beside it.
 
 #include "InstallerPrograms.h"
 #include "InstallerWindow.h"
@@ -125,6 +126,7 @@ private slots:
     void failedRunsKeepTheRegisteredSeal();
     void folderDeletedBeforeTheRunFinishes();
     void failureAfterStagingThroughTheWindow();
+    void runUnderWayInAnotherProgram();
 
 private:
     void installEarlierVersion();
@@ -469,6 +471,51 @@ void TestTransaction::failureAfterStagingThroughTheWindow()
     }
 
     verifyRegistered(EarlierFolder, false, userFiles);
+    if (QTest::currentTestFailed())
+        return;
+    uninstallAndVerify(userFiles);
+}
+
+// Programs started while a run is under way leave it to its program:
+// another installer's start does not take it for a run cut off and undo it,
+// the uninstaller removes nothing meanwhile, and a second run waits for the
+// first to end.
+void TestTransaction::runUnderWayInAnotherProgram()
+{
+    installEarlierVersion();
+    const QMap<QString, QByteArray> userFiles = userFilesIn(EarlierFolder);
+    const QString release = m_scratch.filePath(QStringLiteral("release"));
+    QProcessEnvironment holding = QProcessEnvironment::systemEnvironment();
+    holding.insert(QStringLiteral("TAVIO_HOLD_AT_STEP"), QStringLiteral("a third staged"));
+    holding.insert(QStringLiteral("TAVIO_HOLD_FILE"), release);
+    const QStringList arguments = { QStringLiteral("/S"), QStringLiteral("/D=") + EarlierFolder };
+
+    QProcess first;
+    first.setProcessEnvironment(holding);
+    first.start(QStringLiteral(SMALL_INSTALLER), arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(release + QStringLiteral(".held")), 60000);
+    const QDir parent(host(QStringLiteral("D:\\A")));
+    const QStringList staging = parent.entryList({ QStringLiteral(".CorvaneLite-new-*") }, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(staging.size(), 1);
+
+    QCOMPARE(run(QStringLiteral(SMALL_INSTALLER), { QStringLiteral("/?") }).exitCode, 0);
+    QCOMPARE(run(uninstallCommand(), { QStringLiteral("/S") }).exitCode, int(ExitCode::InUse));
+    QVERIFY(QFileInfo(parent.filePath(staging.constFirst())).isDir());
+    QCOMPARE(getOldInstallPath(), EarlierFolder);
+    QCOMPARE(installedTree(EarlierFolder, userFiles), m_earlierTree);
+
+    QProcess second;
+    second.start(QStringLiteral(SMALL_INSTALLER), arguments);
+    QVERIFY(second.waitForStarted());
+    QFile go(release);
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QVERIFY(first.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), int(ExitCode::Success));
+    QVERIFY(second.waitForFinished(120000));
+    QCOMPARE(second.exitCode(), int(ExitCode::Success));
+
+    verifyRegistered(EarlierFolder, true, userFiles);
     if (QTest::currentTestFailed())
         return;
     uninstallAndVerify(userFiles);

@@ -3,6 +3,7 @@
 #include "extract/ExtractionResult.h"
 #include "globalinclude.h"
 #include "install/CommitFiles.h"
+#include "install/RunLock.h"
 #include "install/EarlierInstallation.h"
 #include "install/FailureCause.h"
 #include "install/InstallFolder.h"
@@ -181,6 +182,17 @@ void InstallTransaction::undoMoveAside()
 
 InstallOutcome InstallTransaction::recover()
 {
+    // A run under way in another program is that program's to finish.
+    RunLock run;
+    if (!run.tryLock()) {
+        WRITE_LOG("another program's installation run is under way");
+        return InstallOutcome::InUse;
+    }
+    return recoverHeld();
+}
+
+InstallOutcome InstallTransaction::recoverHeld()
+{
     const TransactionRecord record = TransactionRecord::read();
     if (record.phase == Phase::None)
         return InstallOutcome::Installed;
@@ -205,7 +217,7 @@ InstallOutcome InstallTransaction::recover()
 
 InstallOutcome InstallTransaction::finishCommitted()
 {
-    return TransactionRecord::read().phase == Phase::Staging ? InstallOutcome::Installed : recover();
+    return TransactionRecord::read().phase == Phase::Staging ? InstallOutcome::Installed : recoverHeld();
 }
 
 bool InstallTransaction::enter(Phase phase)

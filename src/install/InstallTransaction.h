@@ -60,14 +60,16 @@ public:
 
     // Finishes or undoes the run that the record names, if any. Installed
     // once no run is left under way, else the cause that keeps the record
-    // for the next start.
+    // for the next start: InUse also while another program's run holds the
+    // RunLock, whose run it is.
     static InstallOutcome recover();
-    // The same for a run whose commit had begun; one still staging, which
-    // another installer may be at this moment, is left to the next start.
+    // The same, for a program that holds the RunLock, for a run whose commit
+    // had begun; one still staging is left to the next start.
     static InstallOutcome finishCommitted();
 
 private:
     explicit InstallTransaction(const TransactionRecord &record);
+    static InstallOutcome recoverHeld();
 
     bool makeWorkingFolders();
     bool enter(TransactionRecord::Phase phase);

@@ -8,6 +8,7 @@
 #include "install/InstallCheck.h"
 #include "install/InstallTransaction.h"
 #include "install/PayloadCopies.h"
+#include "install/RunLock.h"
 #include "log/Log.h"
 #include "platform/OpenFolder.h"
 #include "platform/Platform.h"
@@ -40,6 +41,10 @@ OffLineTask::~OffLineTask() = default;
 
 void OffLineTask::doWork()
 {
+    // One run at a time on the computer: one of another installer window,
+    // or of the uninstaller, is waited for.
+    RunLock run;
+    run.lock();
     // A run before this one that could not be finished (its registration
     // failed, an earlier file could not go back) is finished first: a new
     // run would take its record, and with it the only way to what it left.

@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString RecordFolder = QStringLiteral("TavioInstall");
 const char *const PhaseNames[] = { "", "staging", "aside", "merge", "register", "cleanup" };
 
 TransactionRecord::Phase phaseNamed(const QString &name)
@@ -26,9 +25,11 @@ TransactionRecord::Phase phaseNamed(const QString &name)
 
 } // namespace
 
+const QString TransactionRecord::Folder = QStringLiteral("TavioInstall");
+
 QString TransactionRecord::filePath(bool makeFolder)
 {
-    const QString folder = Platform::administratorsFolder(RecordFolder, makeFolder);
+    const QString folder = Platform::administratorsFolder(Folder, makeFolder);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + Product::Name + QStringLiteral(".transaction");
 }
 

@@ -37,6 +37,9 @@ public:
     // Whether there is a place to keep the record at all; makes it.
     static bool canBeKept();
 
+    // The administrators' folder the record lies in (RunLock's too).
+    static const QString Folder;
+
 private:
     static QString filePath(bool makeFolder);
 };

@@ -2,6 +2,7 @@
 
 #include "globalinclude.h"
 #include "install/OffLineTask.h"
+#include "install/RunLock.h"
 #include "install/StartupCleanup.h"
 #include "log/Log.h"
 #include "platform/RegistryKey.h"
@@ -23,6 +24,9 @@ Uninstallation::Uninstallation(const QString &leftToCaller)
 
 ExitCode Uninstallation::run()
 {
+    // An installation run under way in another program is waited for.
+    RunLock runs;
+    runs.lock();
     const QString folder = getOldInstallPath();
     if (folder.isEmpty()) {
         WRITE_LOG("uninstall: no installation is recorded");
