@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace InstallerPrograms;
@@ -241,9 +242,23 @@ void TestLifeCycle::putUserFiles(const QMap<QString, QByteArray> &userFiles)
 }
 
 // Everything as before, but the user's files and the folders that hold them.
+// The uninstaller's copy removes the emptied folders after the uninstaller
+// has ended, and on Windows its own file stays until the next restart: the
+// check waits for the folders to go.
 void TestLifeCycle::verifyOnlyUserFilesLeft(const QMap<QString, QString> &before,
                                             const QMap<QString, QByteArray> &userFiles)
 {
+    const auto onlyExpectedLeft = [&] {
+        for (const QString &path : files().keys()) {
+            const bool userFolder = std::any_of(userFiles.keyBegin(), userFiles.keyEnd(), [&path](const QString &file) {
+                return file == path || file.startsWith(path + QLatin1Char('\\'));
+            });
+            if (!before.contains(path) && !userFolder)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onlyExpectedLeft(), 30000);
     const QMap<QString, QString> after = files();
     QMap<QString, QString> expected = before;
     for (auto it = userFiles.begin(); it != userFiles.end(); ++it) {
