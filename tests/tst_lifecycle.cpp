@@ -244,21 +244,22 @@ void TestLifeCycle::putUserFiles(const QMap<QString, QByteArray> &userFiles)
 // Everything as before, but the user's files and the folders that hold them.
 // The uninstaller's copy removes the emptied folders after the uninstaller
 // has ended, and on Windows its own file stays until the next restart: the
-// check waits for the folders to go.
+// check waits for what is left over to go.
 void TestLifeCycle::verifyOnlyUserFilesLeft(const QMap<QString, QString> &before,
                                             const QMap<QString, QByteArray> &userFiles)
 {
-    const auto onlyExpectedLeft = [&] {
-        for (const QString &path : files().keys()) {
-            const bool userFolder = std::any_of(userFiles.keyBegin(), userFiles.keyEnd(), [&path](const QString &file) {
-                return file == path || file.startsWith(path + QLatin1Char('\\'));
-            });
-            if (!before.contains(path) && !userFolder)
-                return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(onlyExpectedLeft(), 30000);
+    // Looked at one by one, never listed meanwhile: Windows does not remove
+    // a folder that is being listed.
+    QStringList unexpected;
+    for (const QString &path : files().keys()) {
+        const bool userFolder = std::any_of(userFiles.keyBegin(), userFiles.keyEnd(), [&path](const QString &file) {
+            return file == path || file.startsWith(path + QLatin1Char('\\'));
+        });
+        if (!before.contains(path) && !userFolder)
+            unexpected << path;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(unexpected.cbegin(), unexpected.cend(), [](const QString &path) { return exists(path); }),
+                             30000);
     const QMap<QString, QString> after = files();
     QMap<QString, QString> expected = before;
     for (auto it = userFiles.begin(); it != userFiles.end(); ++it) {

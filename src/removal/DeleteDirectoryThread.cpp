@@ -12,7 +12,9 @@
 #include "removal/DeleteDirectory.h"
 #include "removal/SafeRemove.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 #include <climits>
 #include <QFile>
@@ -25,7 +27,8 @@ namespace {
 const QString VirtualCameraLibrary = QStringLiteral("bin\\32bit\\CVNCam.dll");
 const QString PluginList = QStringLiteral("plugin.ini");
 const QStringList PluginFiles = { QStringLiteral("ad_init.png"), QStringLiteral("DSPAdvertPlugin.dll") };
-constexpr int RegisterWait = 5000; // ms, each for regsvr32 to start and to finish
+constexpr int RegisterWait = 5000;    // ms, each for regsvr32 to start and to finish
+constexpr int EmptyFolderWait = 2000; // ms for a program looking into an emptied folder to let go
 constexpr qint64 MaxPluginListSize = 1024 * 1024;
 
 // The subfolders and root files of an installation made before there were manifests.
@@ -334,8 +337,25 @@ void DeleteDirectoryThread::removeInstallFolder(const QString &localFolder, cons
     QDir folder(QDir::cleanPath(localFolder));
     const auto isDrive = [](const QDir &dir) { return dir.isRoot() || SafeRemove::isRoot(WindowsPath::fromLocal(dir.absolutePath())); };
     for (int level = 0; level < levels && !isDrive(folder); ++level) {
-        if (!SafeRemove::removeEmptyFolder(folder.absolutePath()) || !folder.cdUp())
+        if (!removeEmptyLevel(folder.absolutePath()) || !folder.cdUp())
             return;
+    }
+}
+
+// Windows does not remove a folder that another program is looking into at
+// that moment (Explorer, a virus scanner): an empty one is tried again for a
+// little while.
+bool DeleteDirectoryThread::removeEmptyLevel(const QString &localPath)
+{
+    const QDeadlineTimer deadline(EmptyFolderWait);
+    for (;;) {
+        if (SafeRemove::removeEmptyFolder(localPath))
+            return true;
+        const QDir folder(localPath);
+        if (deadline.hasExpired() || !folder.exists()
+            || !folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            return false;
+        QThread::msleep(50);
     }
 }
 

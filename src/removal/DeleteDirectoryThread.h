@@ -62,6 +62,7 @@ private:
     static void deleteRecordedItems(const OpenFolder &folder, const InstallManifest &manifest,
                                     const std::function<void()> &halfWay = {});
     void deleteUninstallEntry();
+    static bool removeEmptyLevel(const QString &localPath);
 
     WindowsPath installFolder() const;
     bool mayEnterInstallFolder() const;
